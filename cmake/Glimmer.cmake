@@ -1,0 +1,26 @@
+# glimmer_library(name DEPS ...): a static library made of every .cpp of the
+# calling folder, named glimmer_<name>, with src/ on the include path.
+function(glimmer_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(sources)
+    add_library(glimmer_${name} STATIC ${sources})
+    target_include_directories(glimmer_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(glimmer_${name} PUBLIC ${ARG_DEPS})
+  else()
+    add_library(glimmer_${name} INTERFACE)
+    target_include_directories(glimmer_${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(glimmer_${name} INTERFACE ${ARG_DEPS})
+  endif()
+endfunction()
+
+# glimmer_test(name DEPS ...): one GoogleTest executable made of every .cpp of
+# the calling folder; each test case is registered with CTest.
+function(glimmer_test name)
+  cmake_parse_arguments(ARG "" "" "DEPS;ENV" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(${name}_tests ${sources})
+  target_include_directories(${name}_tests PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(${name}_tests PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST PROPERTIES ENVIRONMENT "${ARG_ENV}" TIMEOUT 600)
+endfunction()

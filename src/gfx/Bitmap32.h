@@ -1,0 +1,67 @@
+// Bitmap32: a 32-bit picture, bytes in memory order blue, green, red, alpha,
+// all zero when created. A pixel read as a uint32_t on this little-endian
+// machine is 0xAARRGGBB. Colours (Color) are 0x00BBGGRR, red in the low byte.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "gfx/Geometry.h"
+
+namespace glimmer {
+
+using Pixel = uint32_t;  // 0xAARRGGBB
+using Color = uint32_t;  // 0x00BBGGRR
+
+// 0x00BBGGRR -> opaque pixel 0xFFRRGGBB.
+constexpr Pixel ColorToPixel(Color c) {
+  return 0xFF000000u | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
+}
+// Pixel -> 0x00BBGGRR (alpha dropped).
+constexpr Color PixelToColor(Pixel p) {
+  return ((p >> 16) & 0xFFu) | (p & 0xFF00u) | ((p & 0xFFu) << 16);
+}
+
+class Bitmap32 {
+ public:
+  Bitmap32() = default;
+  Bitmap32(int width, int height) { SetSize(width, height); }
+
+  // Resizes and clears every pixel to 0. Negative sizes count as 0.
+  void SetSize(int width, int height);
+  void Clear(Pixel value = 0);
+
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  int Stride() const { return width_ * 4; }  // bytes per row
+  bool Empty() const { return width_ == 0 || height_ == 0; }
+  Rect BoundsRect() const { return Rect{0, 0, width_, height_}; }
+
+  Pixel* Bits() { return pixels_.data(); }
+  const Pixel* Bits() const { return pixels_.data(); }
+  Pixel* Row(int y) { return pixels_.data() + static_cast<size_t>(y) * width_; }
+  const Pixel* Row(int y) const { return pixels_.data() + static_cast<size_t>(y) * width_; }
+  uint8_t* Bytes() { return reinterpret_cast<uint8_t*>(pixels_.data()); }
+  const uint8_t* Bytes() const { return reinterpret_cast<const uint8_t*>(pixels_.data()); }
+
+  Pixel At(int x, int y) const { return pixels_[static_cast<size_t>(y) * width_ + x]; }
+  void Set(int x, int y, Pixel p) { pixels_[static_cast<size_t>(y) * width_ + x] = p; }
+
+  friend bool operator==(const Bitmap32&, const Bitmap32&) = default;
+
+ private:
+  int width_ = 0;
+  int height_ = 0;
+  std::vector<Pixel> pixels_;
+};
+
+// GDI-style CopyRect/StretchBlt with a plain source copy: rectangles of equal
+// size copy 1:1, otherwise the source is stretched (nearest neighbour). Both
+// rectangles are clipped to their bitmaps; empty rectangles copy nothing.
+void StretchCopy(Bitmap32& dst, const Rect& dstRect, const Bitmap32& src, const Rect& srcRect);
+
+// 1:1 copy of srcRect to (dstX, dstY), clipped to both bitmaps.
+void CopyRect(Bitmap32& dst, int dstX, int dstY, const Bitmap32& src, const Rect& srcRect);
+
+}  // namespace glimmer

@@ -1,0 +1,55 @@
+// What a transition needs from the world around it: the screen it draws on,
+// the way to run a copy on the main thread, a clock and a random source.
+#pragma once
+
+#include <functional>
+
+#include "gfx/Bitmap32.h"
+#include "gfx/Geometry.h"
+#include "platform/Clock.h"
+#include "platform/Random.h"
+
+namespace glimmer {
+
+// The on-screen surface. Called on the main thread only.
+class TransTarget {
+ public:
+  virtual ~TransTarget() = default;
+  // Copies srcRect of src into dstRect of the screen, stretching when the
+  // sizes differ (GDI CopyRect semantics: see StretchCopy).
+  virtual void CopyRect(const Rect& dstRect, const Bitmap32& src, const Rect& srcRect) = 0;
+  // The pixels that the screen shows now in (0, 0, width, height); what lies
+  // outside the screen reads as black.
+  virtual void Snapshot(Bitmap32& out, int width, int height) = 0;
+};
+
+// Runs work on the main thread. Invoke blocks the caller until fn has run
+// (inline when called on the main thread); Post queues fn and returns;
+// ProcessPending runs what is queued (the "process messages" of a wait loop).
+class MainThreadInvoker {
+ public:
+  virtual ~MainThreadInvoker() = default;
+  virtual void Invoke(const std::function<void()>& fn) = 0;
+  virtual void Post(std::function<void()> fn) = 0;
+  virtual void ProcessPending() = 0;
+};
+
+// Sees every frame start and publication of a running transition: the trace
+// tool and the tests use it. Called on the worker thread.
+enum class PublishKind { New, Old, Work, Final };
+class TransObserver {
+ public:
+  virtual ~TransObserver() = default;
+  virtual void OnFrameStart() {}
+  virtual void OnPublish(PublishKind kind, const Rect& src, const Rect& dst) { (void)kind, (void)src, (void)dst; }
+};
+
+struct TransEnv {
+  TransTarget* Target = nullptr;
+  MainThreadInvoker* Invoker = nullptr;
+  Clock* Clk = nullptr;
+  Random* Rng = nullptr;
+  TransObserver* Observer = nullptr;  // optional
+};
+
+}  // namespace glimmer

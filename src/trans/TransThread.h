@@ -1,0 +1,100 @@
+// The transition driver: TTransThread runs one effect on a worker thread and
+// publishes every frame to the screen through the main thread.
+//
+// Family routines are members of TTransThread, one source file per family.
+// They read NewPicture/OldPicture, draw into WorkBuffer, publish with
+// SrcRect/DstRect + ShowNewRect/ShowOldRect/ShowWorkRect, pace with
+// FrameStart/FrameWait, take their step count from Steps() and return promptly
+// once Aborted() is true.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "gfx/Bitmap32.h"
+#include "gfx/Geometry.h"
+#include "trans/TransEnv.h"
+
+namespace glimmer {
+
+class TTransThread;
+
+// The driver's shared state (one per process, as the saver has one screen).
+struct TransState {
+  std::atomic<bool> TransitionBusy{false};
+  std::atomic<bool> TransitionAbort{false};
+  std::atomic<bool> SkipFinalFrame{false};
+  std::atomic<TTransThread*> CurrentTransition{nullptr};
+  std::atomic<int> TransitionSteps{64};
+  std::atomic<uint32_t> FrameStartTick{0};
+};
+TransState& Trans();
+
+class TTransThread {
+ public:
+  // Runs on the caller's (main) thread: copies the picture, snapshots the
+  // target into OldPicture, allocates the zeroed WorkBuffer.
+  TTransThread(int effectNo, const TransEnv& env, const Bitmap32& picture, int delay);
+  ~TTransThread();
+
+  // The worker's body (random effect for numbers outside 0..116, family
+  // dispatch, final frame, flags cleared). Never throws.
+  void Execute();
+
+  // Fields.
+  int EffectNo = 0;
+  Bitmap32 NewPicture;
+  Bitmap32 OldPicture;
+  Bitmap32 WorkBuffer;
+  int Delay = 0;
+  int PicWidth = 0;
+  int PicHeight = 0;
+  Rect SrcRect;
+  Rect DstRect;
+
+  // Publication: copy SrcRect of the named bitmap to DstRect of the target,
+  // on the main thread, waiting until it is done.
+  void ShowNewRect();
+  void ShowOldRect();
+  void ShowWorkRect();
+
+  // Frame pacing: FrameStart takes FrameStartTick; FrameWait polls with
+  // Sleep(min(Delay, 1)) until Delay ms have passed or the abort flag is set.
+  void FrameStart();
+  void FrameWait();
+  bool Aborted() const { return Trans().TransitionAbort.load(); }
+  int Steps() const { return Trans().TransitionSteps.load(); }
+  Random& Rng() { return *env_.Rng; }
+  const TransEnv& Env() const { return env_; }
+
+  // Family routines: (target, new picture, W, H, sub-index, delay).
+  void SlideEffect(TransTarget& target, Bitmap32& picture, int w, int h, int sub, int delay);
+  void UnfoldEffect(TransTarget& target, Bitmap32& picture, int w, int h, int sub, int delay);
+  void LineDropEffect(TransTarget& target, Bitmap32& picture, int w, int h, int sub, int delay);
+  void BoxOutEffect(TransTarget& target, Bitmap32& picture, int w, int h, int delay);
+  void BoxInEffect(TransTarget& target, Bitmap32& picture, int w, int h, int delay);
+  void EllipseEffect(TransTarget& target, Bitmap32& picture, int w, int h, int sub, int delay);
+  void ShapeEffect(TransTarget& target, Bitmap32& picture, int w, int h, int sub, int delay);
+  void RandomWipeEffect(TransTarget& target, Bitmap32& picture, int w, int h, int sub, int delay);
+  void SweepEffect(TransTarget& target, Bitmap32& picture, int w, int h, int sub, int delay);
+  void ZoomEffect(TransTarget& target, Bitmap32& picture, int w, int h, int sub, int delay);
+  void FadeEffect(TransTarget& target, Bitmap32& picture, int w, int h, int sub, int delay);
+
+ private:
+  void Publish(PublishKind kind, const Bitmap32& source);
+  TransEnv env_;
+};
+
+// Starts one transition (see the driver's documentation in Driver.cpp).
+// onTerminate, when given, runs on the main thread (through the invoker's
+// Post) after Execute has finished; it is attached before the worker starts.
+// effectNo 0 copies the picture at once on the calling thread.
+void RunTransition(const TransEnv& env, const Bitmap32& picture, int effectNo, int delay, int steps,
+                   bool wait, std::function<void()> onTerminate = {});
+
+// Copies (0,0,w,h) of source to (0,0,w,h) of target; swallows every error.
+void CopyWholePicture(TransTarget& target, const Bitmap32& source, int w, int h);
+
+}  // namespace glimmer
