@@ -24,8 +24,13 @@ enum class PolyFillMode { Alternate, Winding };
 
 class Region {
  public:
+  using SpanList = std::vector<Span>;
+
   Region() = default;  // empty
 
+  // Like GDI, the constructors accept inverted rectangles and boxes (Left >
+  // Right or Top > Bottom) and normalise them; zero extent gives the empty
+  // region.
   static Region FromRect(const Rect& r);
   // CreateRoundRectRgn: corner ellipse of ellipseW x ellipseH, limited to the
   // rectangle; a rectangle smaller than its corner ellipse gives an ellipse.
@@ -39,6 +44,11 @@ class Region {
   Region Subtract(const Region& other) const;
   Region Xor(const Region& other) const;
   Region Offset(int dx, int dy) const;
+  // Intersect with a rectangle, cheaper than Intersect(FromRect(r)).
+  Region Clip(const Rect& r) const;
+  // The union of many regions in one pass (sort and merge), much cheaper than
+  // uniting them one after another when there are many.
+  static Region UnionAll(const std::vector<Region>& regions);
 
   bool IsEmpty() const { return spans_.empty(); }
   bool Contains(int x, int y) const;
@@ -50,6 +60,8 @@ class Region {
   friend bool operator==(const Region&, const Region&) = default;
 
  private:
+  static Region FromSpans(SpanList spans);  // spans already well-formed
+
   std::vector<Span> spans_;
 };
 
