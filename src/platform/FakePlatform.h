@@ -1,0 +1,204 @@
+// Recording fakes of the platform services, for tests without a display.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/Platform.h"
+
+namespace glimmer {
+
+// One shared journal, so that tests can check the order of calls across
+// services ("media.close" before "password.verify" ...).
+struct FakeJournal {
+  std::vector<std::string> Entries;
+  void Add(std::string entry) { Entries.push_back(std::move(entry)); }
+  // Index of the first entry equal to entry, or -1.
+  int IndexOf(const std::string& entry) const;
+  int Count(const std::string& entry) const;
+};
+
+class FakeCursor final : public Cursor {
+ public:
+  explicit FakeCursor(FakeJournal& j) : journal_(j) {}
+  int ShowCursor(bool show) override;
+  Point GetCursorPos() override { return Position; }
+  CursorCounter Counter;
+  Point Position;
+
+ private:
+  FakeJournal& journal_;
+};
+
+class FakeShell final : public Shell {
+ public:
+  explicit FakeShell(FakeJournal& j) : journal_(j) {}
+  void OpenUrl(const std::string& address) override;
+  std::vector<std::string> Opened;
+
+ private:
+  FakeJournal& journal_;
+};
+
+class FakeSystemParameters final : public SystemParameters {
+ public:
+  explicit FakeSystemParameters(FakeJournal& j) : journal_(j) {}
+  void SetScreenSaverRunning(bool running) override;
+  void ApplyDeskWallpaper(const std::string& path, bool stretched) override;
+  bool ScreenSaverRunning = false;
+  std::string WallpaperPath;
+  bool WallpaperStretched = false;
+
+ private:
+  FakeJournal& journal_;
+};
+
+class FakeHotKeys final : public HotKeys {
+ public:
+  explicit FakeHotKeys(FakeJournal& j) : journal_(j) {}
+  bool RegisterHotKey(int id, unsigned modifiers, int virtualKey) override;
+  bool UnregisterHotKey(int id) override;
+  struct Key {
+    int Id;
+    unsigned Modifiers;
+    int VirtualKey;
+  };
+  std::vector<Key> Registered;
+
+ private:
+  FakeJournal& journal_;
+};
+
+class FakeMonitors final : public Monitors {
+ public:
+  std::vector<Rect> MonitorRects() override { return Rects; }
+  std::vector<Rect> Rects{Rect{0, 0, 800, 600}};
+};
+
+class FakeDesktopCapture final : public DesktopCapture {
+ public:
+  explicit FakeDesktopCapture(FakeJournal& j) : journal_(j) {}
+  void CopyDesktop(Bitmap32& canvas, int width, int height) override;
+  Pixel Fill = 0xFF336699u;
+
+ private:
+  FakeJournal& journal_;
+};
+
+class FakePasswordService final : public PasswordService {
+ public:
+  explicit FakePasswordService(FakeJournal& j) : journal_(j) {}
+  bool HasVerifier() override { return Verifier; }
+  bool VerifyScreenSavePwd() override;
+  bool HasPasswordChange() override { return Changer; }
+  void PwdChangePassword(uint64_t parentWindow) override;
+  bool Verifier = true;
+  bool Changer = false;
+  // Answers of successive prompts; true once they run out.
+  std::deque<bool> Answers;
+  int Prompts = 0;
+
+ private:
+  FakeJournal& journal_;
+};
+
+class FakeMessageBox final : public MessageBox {
+ public:
+  explicit FakeMessageBox(FakeJournal& j) : journal_(j) {}
+  int Show(const std::string& text, const std::string& caption, unsigned flags) override;
+  struct Shown {
+    std::string Text, Caption;
+    unsigned Flags;
+  };
+  std::vector<Shown> Boxes;
+
+ private:
+  FakeJournal& journal_;
+};
+
+class FakeMediaPlayer final : public MediaPlayer {
+ public:
+  explicit FakeMediaPlayer(FakeJournal& j) : journal_(j) {}
+  void SetFileName(const std::string& fileName) override { fileName_ = fileName; }
+  std::string FileName() const override { return fileName_; }
+  void SetNotify(bool notify) override;
+  bool Notify() const override { return notify_; }
+  void SetOnNotify(std::function<void(NotifyValue)> handler) override { handler_ = std::move(handler); }
+  void Open() override;
+  void Play() override;
+  void Stop() override;
+  void Close() override;
+  // Reports a completion as the device would.
+  void Complete(NotifyValue value);
+
+ private:
+  FakeJournal& journal_;
+  std::string fileName_;
+  bool notify_ = false;
+  std::function<void(NotifyValue)> handler_;
+};
+
+class FakeFlashControl final : public FlashControl {
+ public:
+  void SetMovie(const std::string& path) override { movie_ = path; }
+  std::string Movie() const override { return movie_; }
+  void SetPlaying(bool playing) override { playing_ = playing; }
+  bool Playing() const override { return playing_; }
+  void Play() override { playing_ = true; }
+  void Stop() override { playing_ = false; }
+  bool IsPlaying() override { return playing_; }
+  void SetVisible(bool visible) override { visible_ = visible; }
+
+ private:
+  std::string movie_;
+  bool playing_ = false;
+  bool visible_ = false;
+};
+
+class FakeFlashControlFactory final : public FlashControlFactory {
+ public:
+  explicit FakeFlashControlFactory(FakeJournal& j) : journal_(j) {}
+  std::unique_ptr<FlashControl> CreateFlashControl(void* host) override;
+  // The next this many creations fail as an unregistered control does.
+  int FailuresLeft = 0;
+  int Creations = 0;
+
+ private:
+  FakeJournal& journal_;
+};
+
+// A timer driven by hand: Fire runs the tick handler when enabled.
+class FakeTimer final : public Timer {
+ public:
+  explicit FakeTimer(FakeJournal& j, std::string name) : journal_(j), name_(std::move(name)) {}
+  void SetInterval(uint32_t ms) override;
+  uint32_t Interval() const override { return interval_; }
+  void SetEnabled(bool enabled) override;
+  bool Enabled() const override { return enabled_; }
+  void SetOnTimer(std::function<void()> handler) override { handler_ = std::move(handler); }
+  // Runs one tick if the timer is enabled; returns whether it ran.
+  bool Fire();
+  // Number of times the count was (re)started.
+  int Starts = 0;
+
+ private:
+  FakeJournal& journal_;
+  std::string name_;
+  uint32_t interval_ = 1000;
+  bool enabled_ = false;
+  std::function<void()> handler_;
+};
+
+class FakeTimerFactory final : public TimerFactory {
+ public:
+  explicit FakeTimerFactory(FakeJournal& j) : journal_(j) {}
+  std::unique_ptr<Timer> CreateTimer() override;
+  // Every timer created so far, in creation order (owned by their creators).
+  std::vector<FakeTimer*> Created;
+
+ private:
+  FakeJournal& journal_;
+};
+
+}  // namespace glimmer

@@ -1,0 +1,205 @@
+#include "platform/qt/QtPlatform.h"
+
+#include <QCursor>
+#include <QDesktopServices>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QProcess>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QUrl>
+#include <cstdlib>
+#include <cstring>
+
+namespace glimmer {
+
+namespace {
+
+// Appends one record to the file named by an environment variable; false
+// when the variable is not set.
+bool AppendToLogNamedBy(const char* variable, const QByteArray& record) {
+  const char* path = std::getenv(variable);
+  if (path == nullptr || *path == 0) return false;
+  QFile file(QString::fromLocal8Bit(path));
+  if (file.open(QIODevice::Append)) file.write(record);
+  return true;
+}
+
+// Runs program with an argument vector (never through a shell) and returns
+// its standard output; empty when it cannot run.
+QByteArray RunProgram(const QString& program, const QStringList& arguments) {
+  QString path = QStandardPaths::findExecutable(program);
+  if (path.isEmpty()) return {};
+  QProcess process;
+  process.start(path, arguments);
+  if (!process.waitForFinished(5000)) {
+    process.kill();
+    process.waitForFinished(1000);
+    return {};
+  }
+  return process.readAllStandardOutput();
+}
+
+}  // namespace
+
+int QtCursor::ShowCursor(bool show) {
+  int count = counter_.Apply(show);
+  if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) {
+    if (!counter_.Visible() && !overridden_) {
+      QGuiApplication::setOverrideCursor(QCursor(Qt::BlankCursor));
+      overridden_ = true;
+    } else if (counter_.Visible() && overridden_) {
+      QGuiApplication::restoreOverrideCursor();
+      overridden_ = false;
+    }
+  }
+  return count;
+}
+
+Point QtCursor::GetCursorPos() {
+  QPoint p = QCursor::pos();
+  return Point{p.x(), p.y()};
+}
+
+void QtShell::OpenUrl(const std::string& address) {
+  if (!IsOpenableAddress(address)) return;
+  if (AppendToLogNamedBy("GLIMMER_SHELL_LOG", QByteArray::fromStdString(address + "\n"))) return;
+  QDesktopServices::openUrl(QUrl(QString::fromStdString(address)));
+}
+
+void QtSystemParameters::ApplyDeskWallpaper(const std::string& path, bool stretched) {
+  const QString file = QString::fromStdString(path);
+  const QString uri = QUrl::fromLocalFile(file).toString();
+  const QString desktop = QString::fromLocal8Bit(qgetenv("XDG_CURRENT_DESKTOP")).toUpper();
+  const QString options = stretched ? "stretched" : "centered";
+  if (desktop.contains("GNOME") || desktop.contains("UNITY") || desktop.contains("BUDGIE")) {
+    RunProgram("gsettings", {"set", "org.gnome.desktop.background", "picture-uri", uri});
+    RunProgram("gsettings", {"set", "org.gnome.desktop.background", "picture-uri-dark", uri});
+    RunProgram("gsettings", {"set", "org.gnome.desktop.background", "picture-options", options});
+  } else if (desktop.contains("CINNAMON")) {
+    RunProgram("gsettings", {"set", "org.cinnamon.desktop.background", "picture-uri", uri});
+    RunProgram("gsettings", {"set", "org.cinnamon.desktop.background", "picture-options", options});
+  } else if (desktop.contains("MATE")) {
+    RunProgram("gsettings", {"set", "org.mate.background", "picture-filename", file});
+    RunProgram("gsettings", {"set", "org.mate.background", "picture-options", options});
+  } else if (desktop.contains("XFCE")) {
+    // Every monitor and workspace has its own property; set them all.
+    const QByteArray list = RunProgram("xfconf-query", {"-c", "xfce4-desktop", "-l"});
+    for (const QByteArray& line : list.split('\n')) {
+      const QString property = QString::fromUtf8(line.trimmed());
+      if (property.endsWith("/last-image")) {
+        RunProgram("xfconf-query", {"-c", "xfce4-desktop", "-p", property, "-s", file});
+      } else if (property.endsWith("/image-style")) {
+        RunProgram("xfconf-query", {"-c", "xfce4-desktop", "-p", property, "-s", stretched ? "3" : "1"});
+      }
+    }
+  }
+}
+
+std::vector<Rect> QtMonitors::MonitorRects() {
+  std::vector<Rect> rects;
+  QScreen* primary = QGuiApplication::primaryScreen();
+  auto add = [&rects](QScreen* s) {
+    QRect g = s->geometry();
+    rects.push_back(Rect{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()});
+  };
+  if (primary != nullptr) add(primary);
+  for (QScreen* s : QGuiApplication::screens())
+    if (s != primary) add(s);
+  return rects;
+}
+
+void QtDesktopCapture::CopyDesktop(Bitmap32& canvas, int width, int height) {
+  int w = std::min(width, canvas.Width());
+  int h = std::min(height, canvas.Height());
+  if (w <= 0 || h <= 0) return;
+  QImage image;
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    image = screen->grabWindow(0, 0, 0, w, h).toImage().convertToFormat(QImage::Format_RGB32);
+  }
+  for (int y = 0; y < h; ++y) {
+    Pixel* row = canvas.Row(y);
+    if (y < image.height()) {
+      const auto* src = reinterpret_cast<const Pixel*>(image.constScanLine(y));
+      int n = std::min(w, image.width());
+      std::memcpy(row, src, static_cast<size_t>(n) * 4);
+      for (int x = n; x < w; ++x) row[x] = 0xFF000000u;
+    } else {
+      for (int x = 0; x < w; ++x) row[x] = 0xFF000000u;
+    }
+  }
+}
+
+int QtMessageBox::Show(const std::string& text, const std::string& caption, unsigned flags) {
+  QByteArray record = QByteArray::fromStdString("[" + caption + "] flags=" + std::to_string(flags) + "\n" + text +
+                                                "\n--end--\n");
+  if (AppendToLogNamedBy("GLIMMER_MESSAGEBOX_LOG", record)) return kIdOk;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  switch (flags & 0xF0) {
+    case kMbIconError: icon = QMessageBox::Critical; break;
+    case kMbIconWarning: icon = QMessageBox::Warning; break;
+    case kMbIconInformation: icon = QMessageBox::Information; break;
+    default: break;
+  }
+  QMessageBox box(icon, QString::fromStdString(caption), QString::fromStdString(text), QMessageBox::Ok);
+  box.setWindowFlag(Qt::WindowStaysOnTopHint);
+  box.exec();
+  return kIdOk;
+}
+
+namespace {
+class NullFlashControl final : public FlashControl {
+ public:
+  void SetMovie(const std::string& path) override { movie_ = path; }
+  std::string Movie() const override { return movie_; }
+  void SetPlaying(bool) override {}
+  bool Playing() const override { return false; }
+  void Play() override {}
+  void Stop() override {}
+  bool IsPlaying() override { return false; }
+  void SetVisible(bool) override {}
+
+ private:
+  std::string movie_;
+};
+}  // namespace
+
+std::unique_ptr<FlashControl> NullFlashControlFactory::CreateFlashControl(void*) {
+  return std::make_unique<NullFlashControl>();
+}
+
+QtTimer::QtTimer() {
+  timer_.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&timer_, &QTimer::timeout, [this] {
+    if (handler_) handler_();
+  });
+}
+
+void QtTimer::SetInterval(uint32_t ms) {
+  if (ms == interval_) return;
+  interval_ = ms;
+  Update();
+}
+
+void QtTimer::SetEnabled(bool enabled) {
+  if (enabled == enabled_) return;
+  enabled_ = enabled;
+  Update();
+}
+
+void QtTimer::SetOnTimer(std::function<void()> handler) {
+  handler_ = std::move(handler);
+  Update();
+}
+
+// A timer runs only when enabled, with a handler and a non-zero interval;
+// every change restarts its count.
+void QtTimer::Update() {
+  timer_.stop();
+  if (enabled_ && interval_ != 0 && handler_) timer_.start(static_cast<int>(std::min<uint32_t>(interval_, INT32_MAX)));
+}
+
+}  // namespace glimmer

@@ -1,0 +1,153 @@
+// The Linux implementations of the platform services, on Qt 6 (plus PAM for
+// the password and Xlib for the hot keys where the display is X11).
+//
+// Test hooks, read from the environment:
+//   GLIMMER_SHELL_LOG=FILE       addresses are appended to FILE, not opened
+//   GLIMMER_MESSAGEBOX_LOG=FILE  message boxes are appended to FILE, not shown
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Platform.h"
+
+namespace glimmer {
+
+class QtCursor final : public Cursor {
+ public:
+  int ShowCursor(bool show) override;
+  Point GetCursorPos() override;
+
+ private:
+  CursorCounter counter_;
+  bool overridden_ = false;
+};
+
+class QtShell final : public Shell {
+ public:
+  void OpenUrl(const std::string& address) override;
+};
+
+class QtSystemParameters final : public SystemParameters {
+ public:
+  void SetScreenSaverRunning(bool running) override { screenSaverRunning_ = running; }
+  void ApplyDeskWallpaper(const std::string& path, bool stretched) override;
+  bool ScreenSaverRunning() const { return screenSaverRunning_; }
+
+ private:
+  bool screenSaverRunning_ = false;
+};
+
+class QtHotKeys final : public HotKeys {
+ public:
+  ~QtHotKeys() override;
+  bool RegisterHotKey(int id, unsigned modifiers, int virtualKey) override;
+  bool UnregisterHotKey(int id) override;
+
+ private:
+  struct Grab {
+    int Id;
+    unsigned Modifiers;
+    int VirtualKey;
+    bool Grabbed;
+  };
+  std::vector<Grab> grabs_;
+};
+
+class QtMonitors final : public Monitors {
+ public:
+  std::vector<Rect> MonitorRects() override;
+};
+
+class QtDesktopCapture final : public DesktopCapture {
+ public:
+  void CopyDesktop(Bitmap32& canvas, int width, int height) override;
+};
+
+// Checks the user's own login password with PAM, asked for in a small dialog.
+class QtPasswordService final : public PasswordService {
+ public:
+  bool HasVerifier() override { return true; }
+  bool VerifyScreenSavePwd() override;
+  bool HasPasswordChange() override { return false; }
+  void PwdChangePassword(uint64_t) override {}
+};
+
+// True when PAM accepts password for the user running the program.
+bool CheckOwnPassword(const std::string& password);
+
+class QtMessageBox final : public MessageBox {
+ public:
+  int Show(const std::string& text, const std::string& caption, unsigned flags) override;
+};
+
+// Music and video come later; until then the device opens and plays nothing.
+class NullMediaPlayer final : public MediaPlayer {
+ public:
+  void SetFileName(const std::string& fileName) override { fileName_ = fileName; }
+  std::string FileName() const override { return fileName_; }
+  void SetNotify(bool notify) override { notify_ = notify; }
+  bool Notify() const override { return notify_; }
+  void SetOnNotify(std::function<void(NotifyValue)>) override {}
+  void Open() override {}
+  void Play() override {}
+  void Stop() override {}
+  void Close() override {}
+
+ private:
+  std::string fileName_;
+  bool notify_ = false;
+};
+
+class NullFlashControlFactory final : public FlashControlFactory {
+ public:
+  std::unique_ptr<FlashControl> CreateFlashControl(void* host) override;
+};
+
+class QtTimer final : public Timer {
+ public:
+  QtTimer();
+  void SetInterval(uint32_t ms) override;
+  uint32_t Interval() const override { return interval_; }
+  void SetEnabled(bool enabled) override;
+  bool Enabled() const override { return enabled_; }
+  void SetOnTimer(std::function<void()> handler) override;
+
+ private:
+  void Update();
+  QTimer timer_;
+  uint32_t interval_ = 1000;
+  bool enabled_ = false;
+  std::function<void()> handler_;
+};
+
+class QtTimerFactory final : public TimerFactory {
+ public:
+  std::unique_ptr<Timer> CreateTimer() override { return std::make_unique<QtTimer>(); }
+};
+
+// Owns one of each service; Make binds them with the given store, clock and
+// random source into a Platform.
+struct QtPlatformServices {
+  QtCursor Cur;
+  QtShell Sh;
+  QtSystemParameters SysParams;
+  QtHotKeys Keys;
+  QtMonitors Screens;
+  QtDesktopCapture Desktop;
+  QtPasswordService Passwords;
+  QtMessageBox Messages;
+  NullMediaPlayer Media;
+  NullFlashControlFactory Flash;
+  QtTimerFactory Timers;
+
+  Platform Make(RegistryStore& registry, Clock& clock, Random& random) {
+    return Platform{registry, Cur,      Sh,    SysParams, Keys,   Screens, Desktop,
+                    Passwords, Messages, Media, Flash,     Timers, clock,   random};
+  }
+};
+
+}  // namespace glimmer
