@@ -1,0 +1,41 @@
+// Shared pieces of the picture decoders and encoders: size checks and the
+// per-format entry points that DecodePicture dispatches to.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "gfx/Bitmap32.h"
+#include "gfx/ImageCodec.h"
+
+namespace glimmer::codec {
+
+// Throws PictureError unless width x height is a sane, allocatable picture.
+void CheckPictureSize(int64_t width, int64_t height);
+
+// Little-endian field readers; the caller checks the bounds.
+inline uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline uint32_t Le32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+inline void PutLe16(std::vector<uint8_t>& out, uint32_t v) {
+  out.push_back(static_cast<uint8_t>(v));
+  out.push_back(static_cast<uint8_t>(v >> 8));
+}
+inline void PutLe32(std::vector<uint8_t>& out, uint32_t v) {
+  PutLe16(out, v & 0xFFFFu);
+  PutLe16(out, v >> 16);
+}
+
+Bitmap32 DecodeBmp(std::span<const uint8_t> data);
+Bitmap32 DecodeIco(std::span<const uint8_t> data);
+Bitmap32 DecodeJpeg(std::span<const uint8_t> data);
+Bitmap32 DecodePng(std::span<const uint8_t> data);
+Bitmap32 DecodeGif(std::span<const uint8_t> data);
+Bitmap32 DecodeTiff(std::span<const uint8_t> data);
+
+bool IsPngSignature(std::span<const uint8_t> data);
+
+}  // namespace glimmer::codec

@@ -1,0 +1,112 @@
+#include "gfx/ImageCodec.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "gfx/CodecCommon.h"
+
+namespace glimmer {
+
+namespace codec {
+
+void CheckPictureSize(int64_t width, int64_t height) {
+  if (width <= 0 || height <= 0) throw PictureError("picture has no pixels");
+  // Width is also bounded on its own so that byte strides stay within int.
+  if (width > (int64_t{1} << 28) || height > (int64_t{1} << 28) ||
+      width * height > kMaxPicturePixels) {
+    throw PictureError("picture dimensions too large");
+  }
+}
+
+}  // namespace codec
+
+namespace {
+
+enum class Format { Unknown, Bmp, Ico, Jpeg, Png, Gif, Tiff, Metafile };
+
+Format FormatOfExt(std::string_view ext) {
+  if (!ext.empty() && ext.front() == '.') ext.remove_prefix(1);
+  std::string e(ext);
+  std::transform(e.begin(), e.end(), e.begin(), [](unsigned char c) { return std::tolower(c); });
+  if (e == "bmp" || e == "dib" || e == "rle") return Format::Bmp;
+  if (e == "ico") return Format::Ico;
+  if (e == "jpg" || e == "jpeg" || e == "jpe" || e == "jfif") return Format::Jpeg;
+  if (e == "png") return Format::Png;
+  if (e == "gif") return Format::Gif;
+  if (e == "tif" || e == "tiff" || e == "fax") return Format::Tiff;
+  if (e == "wmf" || e == "emf") return Format::Metafile;
+  return Format::Unknown;
+}
+
+std::string_view ExtOfPath(std::string_view path) {
+  size_t slash = path.find_last_of('/');
+  size_t dot = path.find_last_of('.');
+  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return {};
+  return path.substr(dot);
+}
+
+}  // namespace
+
+Bitmap32 DecodePicture(std::span<const uint8_t> data, std::string_view ext) {
+  switch (FormatOfExt(ext)) {
+    case Format::Bmp: return codec::DecodeBmp(data);
+    case Format::Ico: return codec::DecodeIco(data);
+    case Format::Jpeg: return codec::DecodeJpeg(data);
+    case Format::Png: return codec::DecodePng(data);
+    case Format::Gif: return codec::DecodeGif(data);
+    case Format::Tiff: return codec::DecodeTiff(data);
+    // No Debian library renders Windows metafiles faithfully.
+    case Format::Metafile: throw PictureError("unsupported picture format");
+    case Format::Unknown: break;
+  }
+  throw PictureError("unknown picture format");
+}
+
+Bitmap32 LoadPictureFile(const std::string& path) {
+  std::vector<uint8_t> data;
+  try {
+    data = ReadFileBytes(path);
+  } catch (const std::runtime_error& e) {
+    throw PictureError(e.what());
+  }
+  return DecodePicture(data, ExtOfPath(path));
+}
+
+bool IsSupportedPictureExt(std::string_view ext) {
+  Format f = FormatOfExt(ext);
+  return f != Format::Unknown && f != Format::Metafile;
+}
+
+namespace {
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+}  // namespace
+
+void WriteFileBytes(const std::string& path, std::span<const uint8_t> data) {
+  std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "wb"));
+  if (!f) throw std::runtime_error("cannot create " + path + ": " + std::strerror(errno));
+  if (!data.empty() && std::fwrite(data.data(), 1, data.size(), f.get()) != data.size()) {
+    throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
+  }
+  if (std::fclose(f.release()) != 0) {
+    throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
+  }
+}
+
+std::vector<uint8_t> ReadFileBytes(const std::string& path) {
+  std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
+  if (!f) throw std::runtime_error("cannot open " + path + ": " + std::strerror(errno));
+  std::vector<uint8_t> data;
+  uint8_t buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f.get())) > 0) data.insert(data.end(), buf, buf + n);
+  if (std::ferror(f.get())) throw std::runtime_error("cannot read " + path);
+  return data;
+}
+
+}  // namespace glimmer
