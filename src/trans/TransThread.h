@@ -94,6 +94,11 @@ class TTransThread {
 void RunTransition(const TransEnv& env, const Bitmap32& picture, int effectNo, int delay, int steps,
                    bool wait, std::function<void()> onTerminate = {});
 
+// Main thread: waits until the last started worker has ended (processing the
+// invoker's queue while its Execute still runs). Call before destroying what a
+// transition's TransEnv points to.
+void JoinTransitionWorker();
+
 // Copies (0,0,w,h) of source to (0,0,w,h) of target; swallows every error.
 void CopyWholePicture(TransTarget& target, const Bitmap32& source, int w, int h);
 

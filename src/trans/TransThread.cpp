@@ -1,0 +1,240 @@
+// The transition driver.
+//
+// RunTransition (main thread) sets the flags, copies the picture and starts a
+// worker that runs TTransThread::Execute: it picks the effect, runs its family
+// routine, publishes the final full frame and clears TransitionBusy. Every
+// publication is a rectangle copy run on the main thread through the
+// MainThreadInvoker while the worker waits. When Execute has finished, the
+// termination handler (if any) is posted to the main thread.
+#include "trans/TransThread.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <exception>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <utility>
+
+#include "trans/Catalogue.h"
+
+namespace glimmer {
+
+namespace {
+
+// The one worker of the process. Kept joinable so that nothing outlives the
+// objects it was given: the next RunTransition and process exit join it.
+struct Driver {
+  TransState state;
+  std::mutex workerMutex;
+  std::thread worker;
+  std::shared_ptr<std::atomic<bool>> workerDone;
+  MainThreadInvoker* workerInvoker = nullptr;
+
+  // At exit a running worker is told to stop at once, then joined.
+  ~Driver() {
+    state.SkipFinalFrame = true;
+    state.TransitionAbort = true;
+    std::thread t;
+    {
+      std::lock_guard lock(workerMutex);
+      t = std::move(worker);
+    }
+    if (t.joinable()) t.join();
+  }
+
+  // Main thread only. While Execute still runs, keeps the main thread's queue
+  // going so that a worker blocked on a publication can finish; after that
+  // the worker only posts its handler, which never blocks.
+  void JoinWorker() {
+    std::thread t;
+    std::shared_ptr<std::atomic<bool>> done;
+    MainThreadInvoker* invoker = nullptr;
+    {
+      std::lock_guard lock(workerMutex);
+      t = std::move(worker);
+      done = std::move(workerDone);
+      invoker = workerInvoker;
+      workerInvoker = nullptr;
+    }
+    if (!t.joinable()) return;
+    while (done && !done->load()) {
+      if (invoker) invoker->ProcessPending();
+      std::this_thread::yield();
+    }
+    t.join();
+  }
+};
+
+Driver& TheDriver() {
+  static Driver driver;
+  return driver;
+}
+
+}  // namespace
+
+TransState& Trans() { return TheDriver().state; }
+
+void JoinTransitionWorker() { TheDriver().JoinWorker(); }
+
+TTransThread::TTransThread(int effectNo, const TransEnv& env, const Bitmap32& picture, int delay)
+    : EffectNo(effectNo),
+      NewPicture(picture),
+      Delay(delay),
+      PicWidth(picture.Width()),
+      PicHeight(picture.Height()),
+      env_(env) {
+  OldPicture.SetSize(PicWidth, PicHeight);
+  env_.Target->Snapshot(OldPicture, PicWidth, PicHeight);
+  WorkBuffer.SetSize(PicWidth, PicHeight);
+}
+
+TTransThread::~TTransThread() = default;
+
+void TTransThread::Execute() {
+  TransState& t = Trans();
+  try {
+    if (EffectNo < 0 || EffectNo > kEffectCount) EffectNo = Rng().Next(kEffectCount) + 1;
+    if (EffectNo == 0) {
+      env_.Invoker->Invoke([this] { CopyWholePicture(*env_.Target, NewPicture, PicWidth, PicHeight); });
+      t.TransitionBusy = false;
+    }
+    SrcRect = DstRect = Rect{};
+    if (const EffectInfo* info = FindEffect(EffectNo)) {
+      // The families divide by the step count; with none there is no effect
+      // to show (the division would otherwise kill the process).
+      if (Steps() <= 0) throw std::domain_error("no transition steps");
+      TransTarget& target = *env_.Target;
+      const int w = PicWidth, h = PicHeight, sub = info->SubIndex;
+      switch (info->Family) {
+        case EffectFamily::Slide: SlideEffect(target, NewPicture, w, h, sub, Delay); break;
+        case EffectFamily::Unfold: UnfoldEffect(target, NewPicture, w, h, sub, Delay); break;
+        case EffectFamily::LineDrop: LineDropEffect(target, NewPicture, w, h, sub, Delay); break;
+        case EffectFamily::BoxOut: BoxOutEffect(target, NewPicture, w, h, Delay); break;
+        case EffectFamily::BoxIn: BoxInEffect(target, NewPicture, w, h, Delay); break;
+        case EffectFamily::Ellipse: EllipseEffect(target, NewPicture, w, h, sub, Delay); break;
+        case EffectFamily::Shape: ShapeEffect(target, NewPicture, w, h, sub, Delay); break;
+        case EffectFamily::RandomWipe: RandomWipeEffect(target, NewPicture, w, h, sub, Delay); break;
+        case EffectFamily::Sweep: SweepEffect(target, NewPicture, w, h, sub, Delay); break;
+        case EffectFamily::Zoom: ZoomEffect(target, NewPicture, w, h, sub, Delay); break;
+        case EffectFamily::Fade: FadeEffect(target, NewPicture, w, h, sub, Delay); break;
+      }
+    }
+    if (!t.SkipFinalFrame) {
+      SrcRect = DstRect = SizeRect(PicWidth, PicHeight);
+      Publish(PublishKind::Final, NewPicture);
+    }
+  } catch (...) {
+    // The worker swallows every error: the screen keeps the last frame.
+  }
+  // Only this thread's own reference is cleared: a transition started as soon
+  // as Busy dropped must keep its entry.
+  TTransThread* self = this;
+  t.CurrentTransition.compare_exchange_strong(self, nullptr);
+  t.TransitionBusy = false;
+  NewPicture = Bitmap32();
+  OldPicture = Bitmap32();
+  WorkBuffer = Bitmap32();
+}
+
+void TTransThread::Publish(PublishKind kind, const Bitmap32& source) {
+  const Rect src = SrcRect, dst = DstRect;
+  if (env_.Observer) env_.Observer->OnPublish(kind, src, dst);
+  // The copy's error travels back to the worker instead of into the invoker.
+  std::exception_ptr error;
+  env_.Invoker->Invoke([&] {
+    try {
+      env_.Target->CopyRect(dst, source, src);
+    } catch (...) {
+      error = std::current_exception();
+    }
+  });
+  if (error) std::rethrow_exception(error);
+}
+
+void TTransThread::ShowNewRect() { Publish(PublishKind::New, NewPicture); }
+void TTransThread::ShowOldRect() { Publish(PublishKind::Old, OldPicture); }
+void TTransThread::ShowWorkRect() { Publish(PublishKind::Work, WorkBuffer); }
+
+void TTransThread::FrameStart() {
+  Trans().FrameStartTick = env_.Clk->TickCount();
+  if (env_.Observer) env_.Observer->OnFrameStart();
+}
+
+void TTransThread::FrameWait() {
+  Clock& clk = *env_.Clk;
+  const uint32_t nap = static_cast<uint32_t>(std::clamp(Delay, 0, 1));
+  const int64_t delay = Delay;
+  for (;;) {
+    clk.Sleep(nap);
+    // Signed 32-bit difference: a wrap of the tick counter cannot stall us.
+    const int32_t diff = static_cast<int32_t>(clk.TickCount() - Trans().FrameStartTick.load());
+    if (std::llabs(static_cast<int64_t>(diff)) >= delay || Aborted()) return;
+  }
+}
+
+void CopyWholePicture(TransTarget& target, const Bitmap32& source, int w, int h) {
+  try {
+    target.CopyRect(SizeRect(w, h), source, SizeRect(w, h));
+  } catch (...) {
+  }
+}
+
+void RunTransition(const TransEnv& env, const Bitmap32& picture, int effectNo, int delay, int steps,
+                   bool wait, std::function<void()> onTerminate) {
+  TransState& t = Trans();
+  Driver& driver = TheDriver();
+  // A worker that has cleared Busy may still be posting its handler.
+  driver.JoinWorker();
+
+  env.Rng->Reseed();
+  t.TransitionAbort = false;
+  t.TransitionBusy = true;
+  t.TransitionSteps = steps;
+
+  if (effectNo == 0) {
+    CopyWholePicture(*env.Target, picture, picture.Width(), picture.Height());
+    t.TransitionBusy = false;
+    return;
+  }
+
+  auto copy = std::make_unique<Bitmap32>(picture);
+  TTransThread* raw = nullptr;
+  try {
+    auto thread = std::make_unique<TTransThread>(effectNo, env, *copy, delay);
+    raw = thread.get();
+    t.CurrentTransition = raw;
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    MainThreadInvoker* invoker = env.Invoker;
+    std::lock_guard lock(driver.workerMutex);
+    // The handler travels with the worker, so it is in place before the
+    // worker can end.
+    driver.worker = std::thread([thread = std::move(thread), onTerminate = std::move(onTerminate), invoker,
+                                 done]() mutable {
+      thread->Execute();
+      thread.reset();
+      done->store(true);
+      if (onTerminate) invoker->Post(std::move(onTerminate));
+    });
+    driver.workerDone = std::move(done);
+    driver.workerInvoker = invoker;
+  } catch (...) {
+    // No worker: leave the driver idle so that the next transition can start.
+    TTransThread* expected = raw;
+    if (raw) t.CurrentTransition.compare_exchange_strong(expected, nullptr);
+    t.TransitionBusy = false;
+    copy.reset();
+    throw;
+  }
+
+  if (wait) {
+    while (t.TransitionBusy) {
+      env.Invoker->ProcessPending();
+      std::this_thread::yield();
+    }
+    driver.JoinWorker();
+  }
+  copy.reset();
+}
+
+}  // namespace glimmer
