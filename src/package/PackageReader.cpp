@@ -1,0 +1,161 @@
+#include "package/PackageReader.h"
+
+#include <new>
+#include <utility>
+
+#include "package/ByteOrder.h"
+#include "package/Trace.h"
+#include "platform/Random.h"
+
+namespace glimmer {
+namespace {
+
+void ReadExact(ByteSource& src, int64_t pos, std::span<uint8_t> dst, const char* what) {
+  if (!src.ReadAt(pos, dst)) {
+    throw BrokenPackage(std::string("read past the end of the file: ") + what + " at " + std::to_string(pos));
+  }
+}
+
+void RequireNonNegative(int32_t value, const char* name) {
+  if (value < 0) throw BrokenPackage(std::string("negative ") + name + ": " + std::to_string(value));
+}
+
+// The package must begin inside the file.
+void CheckPackageStart(const ByteSource& src, const Package& pkg) {
+  RequireNonNegative(pkg.Trailer.PackageSize, "PackageSize");
+  if (pkg.PackageStart() < 0 || pkg.PackageStart() > src.Size()) {
+    throw BrokenPackage("PackageSize beyond the file: " + std::to_string(pkg.Trailer.PackageSize));
+  }
+}
+
+// Checks that count records of recordSize bytes at pos lie inside the file
+// before the table is sized, so that no count can force an allocation the
+// file cannot back.
+template <class Entry, size_t N, Entry (*Decode)(std::span<const uint8_t, N>)>
+std::vector<Entry> ReadTable(ByteSource& src, int64_t pos, int32_t count, const char* name) {
+  if (count < 0) throw BrokenPackage(std::string("negative ") + name + ": " + std::to_string(count));
+  const int64_t bytes = static_cast<int64_t>(count) * static_cast<int64_t>(N);
+  if (!src.Contains(pos, bytes)) {
+    throw BrokenPackage(std::string(name) + " of " + std::to_string(count) + " records does not fit the file");
+  }
+  std::vector<Entry> table;
+  table.reserve(static_cast<size_t>(count));
+  std::array<uint8_t, N> record{};
+  for (int32_t i = 0; i < count; ++i) {
+    ReadExact(src, pos + static_cast<int64_t>(i) * static_cast<int64_t>(N), record, name);
+    table.push_back(Decode(record));
+  }
+  return table;
+}
+
+ColorValue RandomColor(Random& random) {
+  const uint32_t blue = static_cast<uint32_t>(random.Next(256));
+  const uint32_t green = static_cast<uint32_t>(random.Next(256));
+  const uint32_t red = static_cast<uint32_t>(random.Next(256));
+  return red | (green << 8) | (blue << 16);
+}
+
+}  // namespace
+
+bool ReadTrailerIfMarked(ByteSource& src, Package& pkg) {
+  const int64_t size = src.Size();
+  if (size < static_cast<int64_t>(kTailSize)) {
+    throw BrokenPackage("file too short for a package: " + std::to_string(size) + " bytes");
+  }
+  std::array<uint8_t, kTailSize> tail{};
+  ReadExact(src, size - static_cast<int64_t>(kTailSize), tail, "trailer");
+  pkg.FileSize = size;
+  pkg.Trailer = DecodeTrailer(std::span<const uint8_t, kTrailerSize>(tail.data(), kTrailerSize));
+  Trace("Checking mark");
+  const std::string_view mark(reinterpret_cast<const char*>(tail.data() + kTrailerSize), kPackageMarkSize);
+  return mark == kPackageMark;
+}
+
+void ReadTrailer(ByteSource& src, Package& pkg) {
+  if (!ReadTrailerIfMarked(src, pkg)) throw BrokenPackage("wrong package mark");
+  Trace("Data start at " + std::to_string(pkg.PackageStart()));
+}
+
+void ReadExtraData(ByteSource& src, Package& pkg) {
+  CheckPackageStart(src, pkg);
+  const PackageTrailer& t = pkg.Trailer;
+  RequireNonNegative(t.FlashControlSize, "FlashControlSize");
+  RequireNonNegative(t.PreviewSize, "PreviewSize");
+  RequireNonNegative(t.BannerSize, "BannerSize");
+  RequireNonNegative(t.ImageSectionSize, "ImageSectionSize");
+  RequireNonNegative(t.MaskSectionSize, "MaskSectionSize");
+  RequireNonNegative(t.BackgroundCompressedSize, "BackgroundCompressedSize");
+  RequireNonNegative(t.MusicSectionSize, "MusicSectionSize");
+  int64_t pos = pkg.ExtraDataStart();
+  if (pos > src.Size()) throw BrokenPackage("ExtraData begins beyond the end of the file");
+  for (int i = 0; i < kExtraDataCount; ++i) {
+    std::array<uint8_t, 2> len{};
+    ReadExact(src, pos, len, "ExtraData length");
+    pos += 2;
+    const uint16_t n = le::U16(len.data());
+    if (!src.Contains(pos, n)) throw BrokenPackage("ExtraData text " + std::to_string(i + 1) + " runs past the end");
+    std::string text(n, '\0');
+    ReadExact(src, pos, std::span<uint8_t>(reinterpret_cast<uint8_t*>(text.data()), n), "ExtraData text");
+    pos += n;
+    pkg.ExtraData[i] = std::move(text);
+  }
+}
+
+void ReadImageTable(ByteSource& src, Package& pkg) {
+  CheckPackageStart(src, pkg);
+  pkg.Images = ReadTable<ImageEntry, kImageEntrySize, DecodeImageEntry>(src, pkg.ImageSectionStart(),
+                                                                         pkg.Trailer.ImageCount, "ImageCount");
+}
+
+void ReadMaskTable(ByteSource& src, Package& pkg) {
+  CheckPackageStart(src, pkg);
+  pkg.Masks = ReadTable<MaskEntry, kMaskEntrySize, DecodeMaskEntry>(src, pkg.MaskSectionStart(),
+                                                                     pkg.Trailer.MaskCount, "MaskCount");
+}
+
+void ReadMusicTable(ByteSource& src, Package& pkg) {
+  CheckPackageStart(src, pkg);
+  pkg.Music = ReadTable<MusicEntry, kMusicEntrySize, DecodeMusicEntry>(src, pkg.MusicSectionStart(),
+                                                                        pkg.Trailer.MusicCount, "MusicCount");
+}
+
+ColorValue ApplyRandomBackground(Package& pkg, Random& random) {
+  ColorValue window = pkg.Trailer.BackgroundColor1;
+  if (pkg.Trailer.RandomColors) {
+    window = RandomColor(random);
+    pkg.Trailer.BackgroundColor1 = window;
+    pkg.Trailer.BackgroundColor2 = RandomColor(random);
+  }
+  if (pkg.Trailer.RandomGradient) pkg.Trailer.GradientStyle = random.Next(8) + 1;
+  return window;
+}
+
+void ApplyPlayOneRandom(Package& pkg, bool playOneRandom, Random& random) {
+  if (!playOneRandom || pkg.Trailer.MusicCount <= 1 || pkg.Music.size() <= 1) return;
+  const int index = random.Next(static_cast<int>(pkg.Music.size()));
+  pkg.Music[0] = pkg.Music[static_cast<size_t>(index)];
+  pkg.Music.resize(1);
+  pkg.Trailer.MusicCount = 1;
+}
+
+Package ReadPackage(ByteSource& src) {
+  Package pkg;
+  try {
+    ReadTrailer(src, pkg);
+    ReadExtraData(src, pkg);
+    ReadImageTable(src, pkg);
+    ReadMaskTable(src, pkg);
+    ReadMusicTable(src, pkg);
+  } catch (const std::bad_alloc&) {
+    throw BrokenPackage("out of memory");
+  }
+  Trace("Success");
+  return pkg;
+}
+
+Package ReadPackage(const std::string& path) {
+  FileByteSource src(path);
+  return ReadPackage(src);
+}
+
+}  // namespace glimmer

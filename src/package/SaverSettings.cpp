@@ -1,0 +1,136 @@
+#include "package/SaverSettings.h"
+
+#include "package/Windows1252.h"
+
+namespace glimmer {
+namespace {
+
+void ReadInt(RegistryStore& store, const std::string& key, const char* name, int32_t& value) {
+  if (auto v = store.ReadInteger(key, name)) value = static_cast<int32_t>(*v);
+}
+
+void ReadBool(RegistryStore& store, const std::string& key, const char* name, bool& value) {
+  if (auto v = store.ReadInteger(key, name)) value = *v != 0;
+}
+
+}  // namespace
+
+SaverSettings DefaultSettings(const PackageTrailer& t, const std::string& effect) {
+  SaverSettings s;
+  s.Seconds = t.Seconds;
+  s.Stretch = t.Stretch;
+  s.DisplayOrder = t.DisplayOrder;
+  s.DesktopStart = t.DesktopStart != 0;
+  s.Loop = t.Loop != 0;
+  s.Mute = t.Mute != 0;
+  s.ShuffleMelody = t.ShuffleMelody != 0;
+  s.Effect = effect;
+  s.EffectSpeed = t.EffectSpeed;
+  s.PlayOneRandom = t.PlayOneRandom != 0;
+  s.ExitMouseMove = t.ExitMouseMove != 0;
+  s.ExitMouseButton = t.ExitMouseButton != 0;
+  s.ExitKeyboard = t.ExitKeyboard != 0;
+  s.ExitESC = t.ExitESC != 0;
+  return s;
+}
+
+std::string SettingsKey(const std::string& title) {
+  return "\\Software\\Lumenforge\\" + Windows1252ToUtf8(title);
+}
+
+SaverSettings LoadSettings(RegistryStore& store, const std::string& key, const SaverSettings& defaults) {
+  SaverSettings s = defaults;
+  if (!store.KeyExists(key)) return s;
+  ReadInt(store, key, "Seconds", s.Seconds);
+  ReadInt(store, key, "Stretch", s.Stretch);
+  ReadInt(store, key, "DisplayOrder", s.DisplayOrder);
+  ReadBool(store, key, "DesktopStart", s.DesktopStart);
+  ReadBool(store, key, "Loop", s.Loop);
+  ReadBool(store, key, "Mute", s.Mute);
+  ReadBool(store, key, "ShuffleMelody", s.ShuffleMelody);
+  if (auto v = store.ReadString(key, "Effect")) s.Effect = std::move(*v);
+  ReadInt(store, key, "EffectSpeed", s.EffectSpeed);
+  ReadBool(store, key, "PlayOneRandom", s.PlayOneRandom);
+  ReadBool(store, key, "ExitMouseMove", s.ExitMouseMove);
+  ReadBool(store, key, "ExitMouseButton", s.ExitMouseButton);
+  ReadBool(store, key, "ExitKeyboard", s.ExitKeyboard);
+  ReadBool(store, key, "ExitESC", s.ExitESC);
+  return s;
+}
+
+void StoreSettings(RegistryStore& store, const std::string& key, const SaverSettings& s) {
+  auto dword = [](int32_t v) { return RegistryValue::OfDWord(static_cast<uint32_t>(v)); };
+  auto flag = [](bool v) { return RegistryValue::OfDWord(v ? 1u : 0u); };
+  store.Write(key, {
+                       {"Seconds", dword(s.Seconds)},
+                       {"Stretch", dword(s.Stretch)},
+                       {"DisplayOrder", dword(s.DisplayOrder)},
+                       {"DesktopStart", flag(s.DesktopStart)},
+                       {"Loop", flag(s.Loop)},
+                       {"Mute", flag(s.Mute)},
+                       {"ShuffleMelody", flag(s.ShuffleMelody)},
+                       {"Effect", RegistryValue::OfString(s.Effect)},
+                       {"EffectSpeed", dword(s.EffectSpeed)},
+                       {"PlayOneRandom", flag(s.PlayOneRandom)},
+                       {"ExitMouseMove", flag(s.ExitMouseMove)},
+                       {"ExitMouseButton", flag(s.ExitMouseButton)},
+                       {"ExitKeyboard", flag(s.ExitKeyboard)},
+                       {"ExitESC", flag(s.ExitESC)},
+                   });
+}
+
+std::string EffectListToString(const CheckListModel& list) {
+  std::string s;
+  for (int i = 0; i < list.Count(); ++i) {
+    if (list.Checked(i)) s += static_cast<char>(static_cast<uint8_t>(i + 1));
+  }
+  return s;
+}
+
+void EffectStringToList(const std::string& selection, CheckListModel& list) {
+  for (int i = 0; i < list.Count(); ++i) list.SetChecked(i, false);
+  for (char c : selection) {
+    const int index = static_cast<int>(static_cast<uint8_t>(c)) - 1;
+    if (index >= 0 && index < list.Count()) list.SetChecked(index, true);
+  }
+}
+
+StretchButtons ButtonsForStretch(int32_t stretch) {
+  StretchButtons b;
+  switch (stretch) {
+    case 0: b.Size = SizeButton::Resize; break;
+    case 1: b.Size = SizeButton::Stretch; break;
+    case 2: b.Size = SizeButton::None; b.Position = PositionButton::Center; break;
+    case 3: b.Size = SizeButton::None; b.Position = PositionButton::Random; break;
+    case 4: b.Size = SizeButton::ResizeBig; b.Position = PositionButton::Center; break;
+    case 5: b.Size = SizeButton::ResizeBig; b.Position = PositionButton::Random; break;
+    default: break;
+  }
+  return b;
+}
+
+int SizeTag(SizeButton b) {
+  switch (b) {
+    case SizeButton::Resize: return 0;
+    case SizeButton::Stretch: return 1;
+    case SizeButton::None: return 2;
+    case SizeButton::ResizeBig: return 4;
+  }
+  return 0;
+}
+
+int PositionTag(PositionButton b) { return b == PositionButton::Random ? 1 : 0; }
+
+bool PositionGroupEnabled(SizeButton b) { return b == SizeButton::None || b == SizeButton::ResizeBig; }
+
+int32_t StretchFromTags(int sizeTag, int positionTag) {
+  return (sizeTag == 2 || sizeTag == 4) ? sizeTag + positionTag : sizeTag;
+}
+
+OrderButton ButtonForDisplayOrder(int32_t order) {
+  if (order == 1) return OrderButton::Random;
+  if (order == 2) return OrderButton::Mixed;
+  return OrderButton::Sequential;
+}
+
+}  // namespace glimmer
