@@ -1,0 +1,83 @@
+// Linear-filter scaling of a whole bitmap into a destination rectangle:
+// separable, 8-bit fixed-point weights, vertical pass first. Axes reduced by
+// more than 2x average every covered source pixel (box prefilter) instead of
+// sampling two, so large reductions do not alias.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "gfx/Bitmap32.h"
+#include "gfx/Geometry.h"
+
+namespace glimmer {
+
+// Produces the rows of src scaled to dstRect, restricted to dstRect ∩ clip.
+// The source must outlive the scaler and stay unchanged while it is used.
+class LinearScaler {
+ public:
+  LinearScaler(const Bitmap32& src, const Rect& dstRect, const Rect& clip);
+
+  // The destination pixels this scaler produces; empty when there are none.
+  const Rect& Visible() const { return visible_; }
+  // Writes Visible().Width() pixels of destination row y (Visible().Top <= y
+  // < Visible().Bottom), all four channels filtered alike.
+  void ScaleRow(int y, Pixel* out);
+
+  // Per destination coordinate, the source indices and weights (sum 256).
+  struct Tap {
+    int First = 0;
+    int Count = 0;
+    int WeightIndex = 0;  // into weights
+  };
+  struct Axis {
+    int SrcStart = 0;  // lowest source index used
+    int SrcEnd = 0;    // one past the highest
+    bool TwoTap = true;
+    std::vector<Tap> Taps;
+    std::vector<uint16_t> Weights;
+  };
+  // Weights for destination indices [from, to) of a dstLen-long axis fed by
+  // srcLen source pixels.
+  static Axis MakeAxis(int srcLen, int dstLen, int from, int to);
+
+ private:
+  const Bitmap32& src_;
+  Rect visible_;
+  Axis xAxis_;
+  Axis yAxis_;
+  std::vector<Pixel> column_;         // vertical pass output, one padding pixel
+  std::vector<uint16_t> pairWeights_;  // 2-tap horizontal weights, 8 per pixel
+};
+
+enum class ScaleMode {
+  Copy,    // scaled pixels replace the destination, alpha included
+  Opaque,  // as Copy, alpha forced to 255 (source alpha ignored)
+  Blend,   // blended over the destination by the scaled pixel's alpha
+  Colour,  // colour channels replaced, the destination's alpha kept
+};
+
+// Draws the whole of src scaled into dstRect of dst (clipped to dst) with the
+// linear filter. Nothing happens when either bitmap or the rectangle is empty.
+void DrawScaled(Bitmap32& dst, const Rect& dstRect, const Bitmap32& src, ScaleMode mode);
+
+// x * a / 255 rounded, for x, a in 0..255.
+inline uint32_t MulDiv255(uint32_t x, uint32_t a) {
+  uint32_t t = x * a + 128;
+  return (t + (t >> 8)) >> 8;
+}
+
+// dst + (src - dst) * a / 255 per colour channel, rounded; dst's alpha byte
+// is kept.
+inline Pixel BlendColour(Pixel dst, Pixel src, uint32_t a) {
+  if (a == 0) return dst;
+  if (a >= 255) return (src & 0x00FFFFFFu) | (dst & 0xFF000000u);
+  const uint32_t na = 255 - a;
+  auto channel = [&](int shift) {
+    uint32_t t = ((src >> shift) & 0xFFu) * a + ((dst >> shift) & 0xFFu) * na + 128;
+    return ((t + (t >> 8)) >> 8) << shift;
+  };
+  return (dst & 0xFF000000u) | channel(16) | channel(8) | channel(0);
+}
+
+}  // namespace glimmer
