@@ -16,19 +16,62 @@ void Bitmap32::SetSize(int width, int height) {
 
 void Bitmap32::Clear(Pixel value) { std::fill(pixels_.begin(), pixels_.end(), value); }
 
-void CopyRect(Bitmap32& dst, int dstX, int dstY, const Bitmap32& src, const Rect& srcRect) {
+void Bitmap32::FillRect(const Rect& rect, Pixel value) {
+  Rect r = Intersect(rect, BoundsRect());
+  for (int y = r.Top; y < r.Bottom; ++y) std::fill(Row(y) + r.Left, Row(y) + r.Right, value);
+}
+
+void Bitmap32::SetAlpha(uint8_t alpha) {
+  const Pixel a = static_cast<Pixel>(alpha) << 24;
+  for (Pixel& p : pixels_) p = (p & 0x00FFFFFFu) | a;
+}
+
+namespace {
+
+// The part of a 1:1 copy of srcRect to (dstX, dstY) that lies inside both
+// bitmaps: destination rectangle d and the source position of its corner.
+struct CopyClip {
+  Rect d;
+  int sx = 0;
+  int sy = 0;
+};
+
+bool ClipCopy(const Bitmap32& dst, int dstX, int dstY, const Bitmap32& src, const Rect& srcRect, CopyClip& c) {
   Rect s = Intersect(srcRect, src.BoundsRect());
-  if (s.IsEmpty()) return;
+  if (s.IsEmpty()) return false;
   // Shift the destination by what clipping removed from the source.
   int dx = dstX + (s.Left - srcRect.Left);
   int dy = dstY + (s.Top - srcRect.Top);
-  Rect d = Intersect(Rect{dx, dy, dx + s.Width(), dy + s.Height()}, dst.BoundsRect());
-  if (d.IsEmpty()) return;
-  int sx = s.Left + (d.Left - dx);
-  int sy = s.Top + (d.Top - dy);
-  size_t bytes = static_cast<size_t>(d.Width()) * 4;
-  for (int y = 0; y < d.Height(); ++y) {
-    std::memmove(dst.Row(d.Top + y) + d.Left, src.Row(sy + y) + sx, bytes);
+  c.d = Intersect(Rect{dx, dy, dx + s.Width(), dy + s.Height()}, dst.BoundsRect());
+  if (c.d.IsEmpty()) return false;
+  c.sx = s.Left + (c.d.Left - dx);
+  c.sy = s.Top + (c.d.Top - dy);
+  return true;
+}
+
+// Two bytes per 32-bit lane pair: each 16-bit lane holds s*a + d*(255-a) +
+// 128 <= 65153, and (x + (x >> 8)) >> 8 is then exactly (N + 127) div 255.
+inline Pixel MixPixel(Pixel s, Pixel d, uint32_t a) {
+  const uint32_t ia = 255 - a;
+  uint32_t rb = (s & 0x00FF00FFu) * a + (d & 0x00FF00FFu) * ia + 0x00800080u;
+  rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+  uint32_t ag = ((s >> 8) & 0x00FF00FFu) * a + ((d >> 8) & 0x00FF00FFu) * ia + 0x00800080u;
+  ag = (ag + ((ag >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
+  return rb | ag;
+}
+
+}  // namespace
+
+void CopyRect(Bitmap32& dst, int dstX, int dstY, const Bitmap32& src, const Rect& srcRect) {
+  CopyClip c;
+  if (!ClipCopy(dst, dstX, dstY, src, srcRect, c)) return;
+  const size_t bytes = static_cast<size_t>(c.d.Width()) * 4;
+  const int h = c.d.Height();
+  // Within one bitmap, a copy downwards must start at the bottom row.
+  if (&dst == &src && c.d.Top > c.sy) {
+    for (int y = h - 1; y >= 0; --y) std::memmove(dst.Row(c.d.Top + y) + c.d.Left, src.Row(c.sy + y) + c.sx, bytes);
+  } else {
+    for (int y = 0; y < h; ++y) std::memmove(dst.Row(c.d.Top + y) + c.d.Left, src.Row(c.sy + y) + c.sx, bytes);
   }
 }
 
@@ -38,23 +81,81 @@ void StretchCopy(Bitmap32& dst, const Rect& dstRect, const Bitmap32& src, const 
     CopyRect(dst, dstRect.Left, dstRect.Top, src, srcRect);
     return;
   }
+  if (&dst == &src) {  // a stretch within one bitmap reads the pixels as they were
+    const Bitmap32 copy = src;
+    StretchCopy(dst, dstRect, copy, srcRect);
+    return;
+  }
   Rect d = Intersect(dstRect, dst.BoundsRect());
   if (d.IsEmpty()) return;
   const int64_t sw = srcRect.Width(), sh = srcRect.Height();
   const int64_t dw = dstRect.Width(), dh = dstRect.Height();
-  std::vector<int> cols(d.Width());
-  for (int x = d.Left; x < d.Right; ++x) {
-    int sx = srcRect.Left + static_cast<int>((x - dstRect.Left) * sw / dw);
-    cols[x - d.Left] = sx;
+  // Destination x (or y) maps to source srcRect.Left + (x - dstRect.Left) * sw div dw.
+  // That is non-decreasing, so the destination pixels whose source lies
+  // outside src form runs at both ends; trim them.
+  auto mapX = [&](int x) { return srcRect.Left + static_cast<int>((x - dstRect.Left) * sw / dw); };
+  auto mapY = [&](int y) { return srcRect.Top + static_cast<int>((y - dstRect.Top) * sh / dh); };
+  while (d.Left < d.Right && mapX(d.Left) < 0) ++d.Left;
+  while (d.Left < d.Right && mapX(d.Right - 1) >= src.Width()) --d.Right;
+  while (d.Top < d.Bottom && mapY(d.Top) < 0) ++d.Top;
+  while (d.Top < d.Bottom && mapY(d.Bottom - 1) >= src.Height()) --d.Bottom;
+  if (d.IsEmpty()) return;
+
+  const int n = d.Width();
+  const bool sameWidth = sw == dw;
+  std::vector<int> cols;
+  if (!sameWidth) {
+    cols.resize(n);
+    for (int i = 0; i < n; ++i) cols[i] = mapX(d.Left + i);
   }
+  const int sx0 = mapX(d.Left);
+  int prevSy = -1;
   for (int y = d.Top; y < d.Bottom; ++y) {
-    int sy = srcRect.Top + static_cast<int>((y - dstRect.Top) * sh / dh);
-    if (sy < 0 || sy >= src.Height()) continue;
+    const int sy = mapY(y);
+    Pixel* drow = dst.Row(y) + d.Left;
+    if (sy == prevSy) {  // enlarging: repeat the row just made
+      std::memcpy(drow, dst.Row(y - 1) + d.Left, static_cast<size_t>(n) * 4);
+      continue;
+    }
+    prevSy = sy;
     const Pixel* srow = src.Row(sy);
-    Pixel* drow = dst.Row(y);
-    for (int x = d.Left; x < d.Right; ++x) {
-      int sx = cols[x - d.Left];
-      if (sx >= 0 && sx < src.Width()) drow[x] = srow[sx];
+    if (sameWidth) {
+      std::memcpy(drow, srow + sx0, static_cast<size_t>(n) * 4);
+    } else {
+      const int* c = cols.data();
+      for (int i = 0; i < n; ++i) drow[i] = srow[c[i]];
+    }
+  }
+}
+
+void BlendConstant(Bitmap32& dst, int dstX, int dstY, const Bitmap32& src, const Rect& srcRect, uint8_t alpha) {
+  if (alpha == 0) return;
+  if (alpha == 255) {
+    CopyRect(dst, dstX, dstY, src, srcRect);
+    return;
+  }
+  CopyClip c;
+  if (!ClipCopy(dst, dstX, dstY, src, srcRect, c)) return;
+  const int w = c.d.Width();
+  for (int y = 0; y < c.d.Height(); ++y) {
+    Pixel* d = dst.Row(c.d.Top + y) + c.d.Left;
+    const Pixel* s = src.Row(c.sy + y) + c.sx;
+    for (int x = 0; x < w; ++x) d[x] = MixPixel(s[x], d[x], alpha);
+  }
+}
+
+void BlendByAlpha(Bitmap32& dst, int dstX, int dstY, const Bitmap32& src, const Rect& srcRect) {
+  CopyClip c;
+  if (!ClipCopy(dst, dstX, dstY, src, srcRect, c)) return;
+  const int w = c.d.Width();
+  for (int y = 0; y < c.d.Height(); ++y) {
+    Pixel* d = dst.Row(c.d.Top + y) + c.d.Left;
+    const Pixel* s = src.Row(c.sy + y) + c.sx;
+    for (int x = 0; x < w; ++x) {
+      const uint32_t a = s[x] >> 24;
+      if (a == 0) continue;
+      const Pixel mixed = a == 255 ? s[x] : MixPixel(s[x], d[x], a);
+      d[x] = (mixed & 0x00FFFFFFu) | (d[x] & 0xFF000000u);
     }
   }
 }

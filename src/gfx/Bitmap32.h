@@ -31,6 +31,10 @@ class Bitmap32 {
   // Resizes and clears every pixel to 0. Negative sizes count as 0.
   void SetSize(int width, int height);
   void Clear(Pixel value = 0);
+  // Sets the pixels of rect that lie inside the bitmap.
+  void FillRect(const Rect& rect, Pixel value);
+  // Sets every pixel's alpha byte, leaving the colour.
+  void SetAlpha(uint8_t alpha);
 
   int Width() const { return width_; }
   int Height() const { return height_; }
@@ -61,7 +65,23 @@ class Bitmap32 {
 // rectangles are clipped to their bitmaps; empty rectangles copy nothing.
 void StretchCopy(Bitmap32& dst, const Rect& dstRect, const Bitmap32& src, const Rect& srcRect);
 
-// 1:1 copy of srcRect to (dstX, dstY), clipped to both bitmaps.
+// 1:1 copy of srcRect to (dstX, dstY), clipped to both bitmaps. dst and src
+// may be the same bitmap with overlapping rectangles.
 void CopyRect(Bitmap32& dst, int dstX, int dstY, const Bitmap32& src, const Rect& srcRect);
+
+// Mixes two bytes with weights a/255 and (255 - a)/255, rounded to nearest:
+// (s * a + d * (255 - a) + 127) div 255, exactly.
+constexpr uint32_t MixByte(uint32_t s, uint32_t d, uint32_t a) { return (s * a + d * (255 - a) + 127) / 255; }
+
+// Constant-opacity blend of srcRect over dst at (dstX, dstY), clipped to both
+// bitmaps: every byte of a covered pixel, alpha included, becomes
+// MixByte(src, dst, alpha). src's own alpha is ignored; alpha 0 leaves dst
+// as it was, 255 copies.
+void BlendConstant(Bitmap32& dst, int dstX, int dstY, const Bitmap32& src, const Rect& srcRect, uint8_t alpha);
+
+// Per-pixel blend of srcRect over dst at (dstX, dstY) by each source pixel's
+// alpha a: each colour byte becomes MixByte(src, dst, a); dst's alpha byte
+// stays. Clipped to both bitmaps.
+void BlendByAlpha(Bitmap32& dst, int dstX, int dstY, const Bitmap32& src, const Rect& srcRect);
 
 }  // namespace glimmer

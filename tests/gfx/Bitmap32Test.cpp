@@ -41,3 +41,129 @@ TEST(Bitmap32Test, StretchCopyEqualSizesIsOneToOneAndClips) {
 
 }  // namespace
 }  // namespace glimmer
+
+namespace glimmer {
+namespace {
+
+Bitmap32 Numbered(int w, int h) {
+  Bitmap32 b(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) b.Set(x, y, static_cast<Pixel>(0xFF000000u | (y << 12) | (x + 1)));
+  return b;
+}
+
+// Per-pixel model of the stretching copy: destination (x, y) takes source
+// (srcLeft + (x - dstLeft) * sw div dw, ...) when both lie inside their bitmaps.
+void ReferenceStretch(Bitmap32& dst, const Rect& dr, const Bitmap32& src, const Rect& sr) {
+  if (dr.IsEmpty() || sr.IsEmpty()) return;
+  for (int y = dr.Top; y < dr.Bottom; ++y)
+    for (int x = dr.Left; x < dr.Right; ++x) {
+      if (x < 0 || y < 0 || x >= dst.Width() || y >= dst.Height()) continue;
+      int64_t sx = sr.Left + int64_t{x - dr.Left} * sr.Width() / dr.Width();
+      int64_t sy = sr.Top + int64_t{y - dr.Top} * sr.Height() / dr.Height();
+      if (sx < 0 || sy < 0 || sx >= src.Width() || sy >= src.Height()) continue;
+      dst.Set(x, y, src.At(static_cast<int>(sx), static_cast<int>(sy)));
+    }
+}
+
+TEST(Bitmap32Test, StretchCopyMatchesPerPixelModel) {
+  const Bitmap32 src = Numbered(13, 9);
+  struct Case {
+    Rect dst, src;
+  };
+  const Case cases[] = {
+      {{0, 0, 26, 18}, {0, 0, 13, 9}},     // 2x enlargement
+      {{0, 0, 5, 4}, {0, 0, 13, 9}},       // reduction
+      {{-7, -3, 20, 12}, {0, 0, 13, 9}},   // destination partly outside
+      {{2, 1, 17, 11}, {-4, -2, 10, 8}},   // source partly outside: those pixels stay
+      {{0, 0, 13, 20}, {0, 0, 13, 9}},     // same width, taller
+      {{0, 0, 30, 9}, {0, 0, 13, 9}},      // same height, wider
+      {{3, 3, 8, 8}, {5, 5, 30, 30}},      // mostly outside the source
+      {{0, 0, 19, 19}, {12, 8, 13, 9}},    // one pixel spread out
+      {{0, 0, 19, 19}, {13, 0, 20, 9}},    // source entirely outside: nothing
+  };
+  for (const Case& c : cases) {
+    Bitmap32 got(19, 19), want(19, 19);
+    got.Clear(0x12345678u);
+    want.Clear(0x12345678u);
+    StretchCopy(got, c.dst, src, c.src);
+    ReferenceStretch(want, c.dst, src, c.src);
+    EXPECT_EQ(got, want) << "dst " << c.dst << " src " << c.src;
+  }
+}
+
+TEST(Bitmap32Test, StretchCopyWithinOneBitmapReadsTheOldPixels) {
+  Bitmap32 b = Numbered(8, 8);
+  const Bitmap32 before = b;
+  Bitmap32 want = b;
+  ReferenceStretch(want, Rect{0, 0, 8, 8}, before, Rect{2, 2, 6, 6});
+  StretchCopy(b, Rect{0, 0, 8, 8}, b, Rect{2, 2, 6, 6});
+  EXPECT_EQ(b, want);
+}
+
+TEST(Bitmap32Test, CopyRectOverlappingWithinOneBitmap) {
+  for (Point shift : {Point{0, 2}, Point{0, -2}, Point{3, 1}, Point{-1, -3}}) {
+    Bitmap32 b = Numbered(12, 12);
+    const Bitmap32 before = b;
+    CopyRect(b, 2 + shift.X, 3 + shift.Y, b, Rect{2, 3, 8, 9});
+    for (int y = 0; y < 6; ++y)
+      for (int x = 0; x < 6; ++x) ASSERT_EQ(b.At(2 + shift.X + x, 3 + shift.Y + y), before.At(2 + x, 3 + y)) << shift;
+  }
+}
+
+TEST(Bitmap32Test, FillRectClipsAndSetAlphaKeepsColour) {
+  Bitmap32 b(4, 3);
+  b.FillRect(Rect{-2, 1, 2, 9}, 0x80112233u);
+  EXPECT_EQ(b.At(0, 1), 0x80112233u);
+  EXPECT_EQ(b.At(1, 2), 0x80112233u);
+  EXPECT_EQ(b.At(2, 1), 0u);
+  EXPECT_EQ(b.At(0, 0), 0u);
+  b.FillRect(Rect{3, 0, 2, 3}, 0xFFFFFFFFu);  // empty: nothing
+  EXPECT_EQ(b.At(3, 0), 0u);
+  b.SetAlpha(255);
+  EXPECT_EQ(b.At(0, 1), 0xFF112233u);
+  EXPECT_EQ(b.At(3, 0), 0xFF000000u);
+}
+
+TEST(Bitmap32Test, BlendConstantIsExactlyRoundedForEveryByteAndOpacity) {
+  // src byte = x, dst byte = y in all four channels.
+  Bitmap32 src(256, 256), base(256, 256);
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 256; ++x) {
+      src.Set(x, y, static_cast<Pixel>(x) * 0x01010101u);
+      base.Set(x, y, static_cast<Pixel>(y) * 0x01010101u);
+    }
+  int wrong = 0;
+  for (int a = 0; a < 256; ++a) {
+    Bitmap32 dst = base;
+    BlendConstant(dst, 0, 0, src, src.BoundsRect(), static_cast<uint8_t>(a));
+    for (int y = 0; y < 256; ++y)
+      for (int x = 0; x < 256; ++x)
+        wrong += dst.At(x, y) != MixByte(x, y, a) * 0x01010101u;
+  }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(MixByte(255, 0, 128), 128u);  // 32640 / 255 = 128 exactly
+  EXPECT_EQ(MixByte(1, 0, 128), 1u);      // 128 / 255 rounds up
+  EXPECT_EQ(MixByte(1, 0, 127), 0u);      // 127 / 255 rounds down
+}
+
+TEST(Bitmap32Test, BlendsClipAndByAlphaKeepsDestinationAlpha) {
+  Bitmap32 dst(3, 1), src(2, 1);
+  dst.Clear(0x40000000u);
+  src.Set(0, 0, 0xFFFFFFFFu);
+  src.Set(1, 0, 0x80FF0000u);
+  BlendByAlpha(dst, 1, 0, src, src.BoundsRect());
+  EXPECT_EQ(dst.At(0, 0), 0x40000000u);
+  EXPECT_EQ(dst.At(1, 0), 0x40FFFFFFu);
+  EXPECT_EQ(dst.At(2, 0), 0x40800000u);  // red 255 * 128 / 255 = 128
+
+  Bitmap32 d2(2, 2);
+  BlendConstant(d2, -1, 1, src, src.BoundsRect(), 255);
+  EXPECT_EQ(d2.At(0, 1), 0x80FF0000u);  // 255 copies, alpha included
+  EXPECT_EQ(d2.At(1, 1), 0u);
+  BlendConstant(d2, 0, 0, src, src.BoundsRect(), 0);
+  EXPECT_EQ(d2.At(0, 0), 0u);
+}
+
+}  // namespace
+}  // namespace glimmer
