@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <thread>
 #include <tuple>
@@ -226,13 +227,29 @@ TEST_F(DriverTest, ExecuteWithEffectZeroCopiesAndClearsBusy) {
   EXPECT_TRUE(t.WorkBuffer.Empty());
 }
 
+// Posts a message from the worker and holds the worker until the main
+// thread has run it: only a wait loop that processes messages lets it go on.
+class MessagePostingObserver : public ScriptedObserver {
+ public:
+  explicit MessagePostingObserver(MainThreadInvoker& invoker) : invoker_(invoker) {}
+  std::atomic<bool> messageRan{false};
+  void OnPublish(PublishKind kind, const Rect& src, const Rect& dst) override {
+    ScriptedObserver::OnPublish(kind, src, dst);
+    if (kind != PublishKind::Final) return;
+    invoker_.Post([this] { messageRan = true; });
+    auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!messageRan && std::chrono::steady_clock::now() < giveUp) std::this_thread::yield();
+  }
+
+ private:
+  MainThreadInvoker& invoker_;
+};
+
 TEST_F(DriverTest, WaitReturnsAfterBusyClearedAndProcessesMessages) {
-  bool messageRan = false;
-  invoker.Post([&] { messageRan = true; });
-  ScriptedObserver obs;
+  MessagePostingObserver obs(invoker);
   RunTransition(Env(&obs), newPic, 5, 9, 16, true);
   EXPECT_FALSE(Trans().TransitionBusy);
-  EXPECT_TRUE(messageRan);
+  EXPECT_TRUE(obs.messageRan);
   EXPECT_TRUE(obs.busyAtFinal) << "busy stays set until the final frame is out";
   EXPECT_TRUE(obs.currentAtFinal);
   EXPECT_EQ(Trans().CurrentTransition.load(), nullptr);
