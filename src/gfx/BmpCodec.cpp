@@ -196,17 +196,20 @@ Bitmap32 DecodeDib(std::span<const uint8_t> dib, int64_t pixelOffset, bool icon)
     return h.compression == kBiJpeg ? DecodeJpeg(bits) : DecodePng(bits);
   }
 
-  Bitmap32 out(static_cast<int>(h.width), static_cast<int>(h.height));
-  const int w = out.Width(), ht = out.Height();
+  const int w = static_cast<int>(h.width), ht = static_cast<int>(h.height);
   if (h.compression == kBiRle8 || h.compression == kBiRle4) {
+    Bitmap32 out(w, ht);
     out.Clear(kOpaqueBlack);  // pixels an RLE stream skips stay black
     DecodeRle(h, bits, palette, out);
     return out;
   }
 
+  // Checked before allocating, so that a small damaged file cannot make us
+  // clear a huge buffer.
   const size_t stride = ((static_cast<size_t>(w) * h.bpp + 31) / 32) * 4;
   const size_t lastRow = (static_cast<size_t>(w) * h.bpp + 7) / 8;
   if (bits.size() < stride * (ht - 1) + lastRow) Damaged("truncated pixel data");
+  Bitmap32 out(w, ht);
 
   std::array<uint32_t, 4> masks = h.masks;
   bool keepFourthByte = false;
@@ -260,6 +263,11 @@ Bitmap32 DecodeDib(std::span<const uint8_t> dib, int64_t pixelOffset, bool icon)
   }
 
   if (icon) {
+    // The AND mask follows: 1 bit per pixel, set = transparent. It is used
+    // unless 32-bit pixels carry an alpha channel of their own.
+    const size_t andStride = ((static_cast<size_t>(w) + 31) / 32) * 4;
+    const size_t andStart = stride * ht;
+    if (bits.size() < andStart + andStride * ht) Damaged("truncated icon mask");
     bool alphaFromPixels = false;
     if (h.bpp == 32) {
       const Pixel* px = out.Bits();
@@ -267,15 +275,11 @@ Bitmap32 DecodeDib(std::span<const uint8_t> dib, int64_t pixelOffset, bool icon)
       for (size_t i = 0; i < n && !alphaFromPixels; ++i) alphaFromPixels = (px[i] >> 24) != 0;
     }
     if (!alphaFromPixels) {
-      // The AND mask: 1 bit per pixel, set = transparent. Missing = opaque.
-      const size_t andStride = ((static_cast<size_t>(w) + 31) / 32) * 4;
-      const size_t andStart = stride * ht;
-      const bool present = bits.size() >= andStart + andStride * ht;
       for (int fy = 0; fy < ht; ++fy) {
         Pixel* d = out.Row(h.topDown ? fy : ht - 1 - fy);
-        const uint8_t* m = present ? bits.data() + andStart + andStride * fy : nullptr;
+        const uint8_t* m = bits.data() + andStart + andStride * fy;
         for (int x = 0; x < w; ++x) {
-          const bool clear = m && ((m[x >> 3] >> (7 - (x & 7))) & 1);
+          const bool clear = (m[x >> 3] >> (7 - (x & 7))) & 1;
           d[x] = (d[x] & 0xFFFFFFu) | (clear ? 0u : kOpaqueBlack);
         }
       }
