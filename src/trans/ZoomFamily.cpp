@@ -1,0 +1,129 @@
+#include "trans/ZoomFamily.h"
+
+#include <cstring>
+
+#include "gfx/Arith.h"
+#include "trans/TransThread.h"
+
+namespace glimmer {
+
+using LD = long double;
+
+std::vector<TZoom> MakeZoomPieces(int sub, int w, int h, int n, const Bitmap32& newPicture, TransTarget* canvas) {
+  std::vector<TZoom> p;
+  // Edge movements per step: left, top, right, bottom.
+  auto zoom = [&](int x, int y, int wd, int ht, LD left, LD top, LD right, LD bottom, Rect src) {
+    TZoom z;
+    z.Init(x, y, wd, ht, n, static_cast<double>(left), static_cast<double>(top), static_cast<double>(right),
+           static_cast<double>(bottom), src.Left, src.Top, src.Right, src.Bottom, canvas, &newPicture);
+    p.push_back(z);
+  };
+  const LD W = w, H = h;
+  const LD sw = FDiv(W, n), sh = FDiv(H, n);
+  const int w2 = w / 2, h2 = h / 2, w4 = w / 4, h4 = h / 4;
+  const Rect all{0, 0, w, h};
+
+  switch (sub) {
+    case 1: {
+      const LD hx = FDiv(W / 2, n), hy = FDiv(H / 2, n);
+      zoom(w2, h2, 0, 0, -hx, -hy, hx, hy, all);
+      break;
+    }
+    case 2: zoom(0, 0, 0, 0, 0, 0, sw, sh, all); break;
+    case 3: zoom(w, 0, 0, 0, -sw, 0, 0, sh, all); break;
+    case 4: zoom(0, h, 0, 0, 0, -sh, sw, 0, all); break;
+    case 5: zoom(w, h, 0, 0, -sw, -sh, 0, 0, all); break;
+    case 6: zoom(0, 0, 0, h, 0, 0, sw, 0, all); break;
+    case 7: zoom(0, 0, w, 0, 0, 0, 0, sh, all); break;
+    case 8: zoom(w, 0, 0, h, -sw, 0, 0, 0, all); break;
+    case 9: zoom(0, h, w, 0, 0, -sh, 0, 0, all); break;
+    case 10:
+      zoom(0, 0, 0, h, 0, 0, sw / 2, 0, Rect{0, 0, w2, h});
+      zoom(w, 0, 0, h, -(sw / 2), 0, 0, 0, Rect{w2, 0, w, h});
+      break;
+    case 11:
+      zoom(0, 0, w, 0, 0, 0, 0, sh / 2, Rect{0, 0, w, h2});
+      zoom(0, h, w, 0, 0, -(sh / 2), 0, 0, Rect{0, h2, w, h});
+      break;
+    case 12: {
+      const LD qx = FDiv(W / 4, n), qy = FDiv(H / 4, n);
+      zoom(w4, h4, 0, 0, -qx, -qy, qx, qy, Rect{0, 0, w2, h2});
+      zoom(w2 + w4, h4, 0, 0, -qx, -qy, qx, qy, Rect{w2, 0, w, h2});
+      zoom(w4, h2 + h4, 0, 0, -qx, -qy, qx, qy, Rect{0, h2, w2, h});
+      zoom(w2 + w4, h2 + h4, 0, 0, -qx, -qy, qx, qy, Rect{w2, h2, w, h});
+      break;
+    }
+    default: break;
+  }
+  return p;
+}
+
+void StretchNearest(Bitmap32& dst, const Rect& dstRect, const Bitmap32& src, const Rect& srcRect) {
+  if (dstRect.IsEmpty() || srcRect.IsEmpty()) return;
+  const Rect bounds = src.BoundsRect();
+  if (Intersect(srcRect, bounds) != srcRect) {
+    StretchCopy(dst, dstRect, src, srcRect);  // rare: a source partly outside the picture
+    return;
+  }
+  const Rect d = Intersect(dstRect, dst.BoundsRect());
+  if (d.IsEmpty()) return;
+  const int64_t sw = srcRect.Width(), sh = srcRect.Height();
+  const int64_t dw = dstRect.Width(), dh = dstRect.Height();
+  const size_t count = static_cast<size_t>(d.Width());
+
+  thread_local std::vector<int> cols;
+  const bool sameWidth = sw == dw;
+  if (!sameWidth) {
+    cols.resize(count);
+    for (int x = d.Left; x < d.Right; ++x)
+      cols[x - d.Left] = srcRect.Left + static_cast<int>((x - dstRect.Left) * sw / dw);
+  }
+  const int firstCol = srcRect.Left + static_cast<int>((d.Left - dstRect.Left) * sw / dw);
+
+  int previous = -1;
+  for (int y = d.Top; y < d.Bottom; ++y) {
+    const int sy = srcRect.Top + static_cast<int>((y - dstRect.Top) * sh / dh);
+    Pixel* out = dst.Row(y) + d.Left;
+    if (sy == previous) {
+      std::memcpy(out, dst.Row(y - 1) + d.Left, count * sizeof(Pixel));
+      continue;
+    }
+    previous = sy;
+    const Pixel* in = src.Row(sy);
+    if (sameWidth) {
+      std::memcpy(out, in + firstCol, count * sizeof(Pixel));
+    } else {
+      const int* c = cols.data();
+      for (size_t i = 0; i < count; ++i) out[i] = in[c[i]];
+    }
+  }
+}
+
+bool StepZooms(std::vector<TZoom>& zooms, const Bitmap32& newPicture, Bitmap32& work,
+               const PiecePublisher& publish) {
+  bool more = false;
+  for (TZoom& z : zooms) {
+    more = z.Step() || more;
+    StretchNearest(work, z.DestRect, newPicture, z.SourceRect);
+    publish(work, z.DestRect, z.DestRect);
+  }
+  return more;
+}
+
+void TTransThread::ZoomEffect(TransTarget& target, Bitmap32& picture, int w, int h, int sub, int delay) {
+  (void)delay;  // pacing uses the thread's Delay
+  std::vector<TZoom> zooms = MakeZoomPieces(sub, w, h, Steps(), picture, &target);
+  const PiecePublisher publish = [this](const Bitmap32&, const Rect& src, const Rect& dst) {
+    SrcRect = src;
+    DstRect = dst;
+    ShowWorkRect();
+  };
+  for (;;) {
+    FrameStart();
+    const bool more = StepZooms(zooms, picture, WorkBuffer, publish);
+    if (!more || Aborted()) break;
+    FrameWait();
+  }
+}
+
+}  // namespace glimmer

@@ -1,0 +1,25 @@
+// Effects 103..114: the new picture, or a half or quarter of it, squeezed
+// into TZoom rectangles that grow step by step until they fill their place.
+#pragma once
+
+#include <vector>
+
+#include "trans/Pieces.h"
+
+namespace glimmer {
+
+// The pieces of zoom effect `sub` (1..12, effect number - 102); an unknown
+// sub-index has none. Throws when n is 0.
+std::vector<TZoom> MakeZoomPieces(int sub, int w, int h, int n, const Bitmap32& newPicture, TransTarget* canvas);
+
+// Steps every piece once, stretches its source rectangle of the new picture
+// into its destination rectangle of `work`, and publishes that rectangle of
+// `work`; returns whether any piece has steps left.
+bool StepZooms(std::vector<TZoom>& zooms, const Bitmap32& newPicture, Bitmap32& work,
+               const PiecePublisher& publish);
+
+// Nearest-neighbour stretch of srcRect of src into dstRect of dst (opaque,
+// clipped to dst), with the mapping of StretchCopy; the zooms' hot loop.
+void StretchNearest(Bitmap32& dst, const Rect& dstRect, const Bitmap32& src, const Rect& srcRect);
+
+}  // namespace glimmer

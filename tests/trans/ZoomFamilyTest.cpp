@@ -1,0 +1,139 @@
+#include "trans/ZoomFamily.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+#include <stdexcept>
+#include <vector>
+
+namespace glimmer {
+namespace {
+
+// A picture whose every pixel names its position.
+Bitmap32 Numbered(int w, int h) {
+  Bitmap32 b(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) b.Set(x, y, 0xFF000000u | static_cast<Pixel>(y << 12 | x));
+  return b;
+}
+
+class ZoomSetup : public ::testing::Test {
+ protected:
+  std::vector<TZoom> Make(int sub, int w, int h, int n) {
+    picture = Numbered(w, h);
+    work.SetSize(w, h);
+    return MakeZoomPieces(sub, w, h, n, picture, nullptr);
+  }
+  std::vector<std::vector<Rect>> Run(std::vector<TZoom>& zooms) {
+    std::vector<std::vector<Rect>> frames;
+    bool more = true;
+    while (more) {
+      std::vector<Rect> frame;
+      more = StepZooms(zooms, picture, work, [&](const Bitmap32& source, const Rect& src, const Rect& dst) {
+        EXPECT_EQ(&source, &work);
+        EXPECT_EQ(src, dst);
+        frame.push_back(dst);
+      });
+      frames.push_back(frame);
+    }
+    return frames;
+  }
+  Bitmap32 picture, work;
+};
+
+TEST_F(ZoomSetup, PieceCountsAndFrameCounts) {
+  for (int sub = 1; sub <= 12; ++sub) {
+    auto z = Make(sub, 320, 240, 16);
+    EXPECT_EQ(z.size(), sub <= 9 ? 1u : sub <= 11 ? 2u : 4u) << "sub " << sub;
+    const auto frames = Run(z);
+    EXPECT_EQ(frames.size(), 16u) << "sub " << sub;  // n frames
+    for (const auto& f : frames) EXPECT_EQ(f.size(), z.size());
+  }
+  EXPECT_TRUE(Make(13, 320, 240, 16).empty());
+}
+
+TEST_F(ZoomSetup, ZoomFromLeftWorkedExample) {
+  auto z = Make(6, 800, 600, 200);
+  const auto frames = Run(z);
+  ASSERT_EQ(frames.size(), 200u);
+  for (int k = 1; k <= 200; ++k) EXPECT_EQ(frames[k - 1][0], (Rect{0, 0, 4 * k, 600})) << "frame " << k;
+  EXPECT_EQ(work, picture);  // the last frame draws the picture at its own size
+}
+
+TEST_F(ZoomSetup, ZoomInFirstFrameIsThePictureShrunkAroundTheCentre) {
+  auto z = Make(1, 800, 600, 200);
+  bool more = StepZooms(z, picture, work, [](const Bitmap32&, const Rect&, const Rect&) {});
+  EXPECT_TRUE(more);
+  const Rect r{398, 298, 402, 302};  // about W/n by H/n
+  EXPECT_EQ(z[0].DestRect, r);
+  for (int y = 0; y < 600; ++y)
+    for (int x = 0; x < 800; ++x) {
+      const bool inside = x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom;
+      if (!inside) {
+        ASSERT_EQ(work.At(x, y), 0u) << x << "," << y;
+        continue;
+      }
+      // Nearest neighbour: each of the 4x4 pixels takes one of the picture's.
+      const int sx = (x - r.Left) * 800 / 4, sy = (y - r.Top) * 600 / 4;
+      ASSERT_EQ(work.At(x, y), picture.At(sx, sy)) << x << "," << y;
+    }
+}
+
+TEST_F(ZoomSetup, PiecesEndOnTheirSourcePlaces) {
+  for (int sub = 1; sub <= 12; ++sub) {
+    for (int n : {4, 37, 200}) {
+      auto z = Make(sub, 801, 601, n);
+      Run(z);
+      for (const TZoom& p : z) {
+        EXPECT_LE(std::abs(p.DestRect.Left - p.SrcLeft), 1) << "sub " << sub << " n " << n;
+        EXPECT_LE(std::abs(p.DestRect.Top - p.SrcTop), 1) << "sub " << sub << " n " << n;
+        EXPECT_LE(std::abs(p.DestRect.Right - p.SrcRight), 1) << "sub " << sub << " n " << n;
+        EXPECT_LE(std::abs(p.DestRect.Bottom - p.SrcBottom), 1) << "sub " << sub << " n " << n;
+      }
+    }
+  }
+}
+
+TEST_F(ZoomSetup, QuattroZoomUsesTheFourQuarters) {
+  auto z = Make(12, 801, 601, 8);
+  ASSERT_EQ(z.size(), 4u);
+  EXPECT_EQ(z[0].SourceRect, Rect{});  // set by the first step
+  Run(z);
+  EXPECT_EQ(z[0].SourceRect, (Rect{0, 0, 400, 300}));
+  EXPECT_EQ(z[1].SourceRect, (Rect{400, 0, 801, 300}));
+  EXPECT_EQ(z[2].SourceRect, (Rect{0, 300, 400, 601}));
+  EXPECT_EQ(z[3].SourceRect, (Rect{400, 300, 801, 601}));
+  EXPECT_EQ(z[1].X, 400.0 + 200.0 - 8 * static_cast<double>((801.0L / 4) / 8));
+}
+
+TEST_F(ZoomSetup, ZeroStepsFail) { EXPECT_THROW(Make(1, 800, 600, 0), std::domain_error); }
+
+// The fast stretch agrees with the general one, clipping included.
+TEST(ZoomStretch, MatchesStretchCopy) {
+  std::mt19937 rng(7);
+  const Bitmap32 src = Numbered(97, 61);
+  std::uniform_int_distribution<int> sx(0, 97), sy(0, 61), dx(-20, 90), dy(-20, 60), ext(0, 120);
+  for (int i = 0; i < 2000; ++i) {
+    int l = sx(rng), r = sx(rng), t = sy(rng), b = sy(rng);
+    const Rect s{std::min(l, r), std::min(t, b), std::max(l, r), std::max(t, b)};
+    const int x = dx(rng), y = dy(rng);
+    const Rect d = (i % 3 == 0) ? Rect{x, y, x + s.Width(), y + ext(rng) / 2}
+                                : Rect{x, y, x + ext(rng), y + ext(rng) / 2};
+    Bitmap32 a(70, 40), e(70, 40);
+    StretchNearest(a, d, src, s);
+    StretchCopy(e, d, src, s);
+    ASSERT_EQ(a, e) << "src " << s << " dst " << d;
+  }
+}
+
+TEST(ZoomStretch, EmptyDestinationDrawsNothing) {
+  const Bitmap32 src = Numbered(10, 10);
+  Bitmap32 dst(10, 10);
+  StretchNearest(dst, Rect{3, 3, 3, 9}, src, Rect{0, 0, 10, 10});
+  StretchNearest(dst, Rect{3, 3, 9, 3}, src, Rect{0, 0, 10, 10});
+  EXPECT_EQ(dst, Bitmap32(10, 10));
+}
+
+}  // namespace
+}  // namespace glimmer
