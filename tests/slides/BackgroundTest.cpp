@@ -1,0 +1,237 @@
+#include "slides/Background.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "package/Trace.h"
+
+namespace glimmer {
+namespace {
+
+constexpr Color kBlack = 0x000000u;
+constexpr Color kWhite = 0xFFFFFFu;
+
+Pixel Grey(int v) { return 0xFF000000u | static_cast<Pixel>(v) * 0x010101u; }
+
+TEST(GradientStyleTableTest, Codes) {
+  const int expected[] = {1, 0, 2, 3, 4, 5, 10, 12};
+  for (int style = 1; style <= 8; ++style) EXPECT_EQ(GradientStyleTable(style), expected[style - 1]);
+  EXPECT_EQ(GradientStyleTable(0), 1);
+  EXPECT_EQ(GradientStyleTable(9), 1);
+}
+
+TEST(GradientStepTest, MulDivRounding) {
+  EXPECT_EQ(GradientStep(kBlack, kWhite, 128, 255), Grey(128));
+  EXPECT_EQ(GradientStep(kBlack, kWhite, 0, 255), Grey(0));
+  EXPECT_EQ(GradientStep(kBlack, kWhite, 255, 255), Grey(255));
+  // A decreasing channel: MulDiv(1, -128, 255) = -1.
+  EXPECT_EQ(GradientStep(0x000080u, 0x000000u, 1, 255), 0xFF7F0000u);
+  // Channels follow the 0x00BBGGRR layout.
+  EXPECT_EQ(GradientStep(0x0000FFu, 0x0000FFu, 7, 255), 0xFFFF0000u);
+  EXPECT_EQ(GradientStep(0xFF0000u, 0xFF0000u, 7, 255), 0xFF0000FFu);
+}
+
+TEST(PaintGradientTest, LeftToRightBands) {
+  Bitmap32 canvas(1024, 4);
+  PaintGradient(canvas, GradientStyleTable(2), kBlack, Rect{0, 0, 1024, 4}, kWhite);
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(canvas.At(x, y), Grey(0));
+    EXPECT_EQ(canvas.At(4, y), Grey(1));
+    for (int x = 1020; x < 1024; ++x) EXPECT_EQ(canvas.At(x, y), Grey(255));
+    for (int x = 512; x < 516; ++x) EXPECT_EQ(canvas.At(x, y), Grey(128));
+  }
+}
+
+TEST(PaintGradientTest, TopToBottomBands) {
+  Bitmap32 canvas(3, 512);
+  PaintGradient(canvas, GradientStyleTable(1), kBlack, Rect{0, 0, 3, 512}, kWhite);
+  EXPECT_EQ(canvas.At(2, 0), Grey(0));
+  EXPECT_EQ(canvas.At(2, 1), Grey(0));
+  EXPECT_EQ(canvas.At(0, 2), Grey(1));
+  EXPECT_EQ(canvas.At(1, 511), Grey(255));
+}
+
+struct RowCase {
+  int height;
+  std::vector<std::pair<int, int>> rowStep;  // row, step of R
+};
+
+TEST(PaintGradientTest, RowsToMiddle) {
+  {
+    Bitmap32 canvas(2, 768);
+    PaintGradient(canvas, GradientStyleTable(5), kBlack, Rect{0, 0, 2, 768}, kWhite);
+    EXPECT_EQ(canvas.At(0, 0), Grey(0));
+    EXPECT_EQ(canvas.At(1, 767), Grey(0));
+    EXPECT_EQ(canvas.At(0, 383), Grey(255));
+    EXPECT_EQ(canvas.At(0, 384), Grey(255));
+    EXPECT_EQ(canvas.At(0, 1), GradientStep(kBlack, kWhite, 1, 384));
+    EXPECT_EQ(canvas.At(0, 766), GradientStep(kBlack, kWhite, 1, 384));
+  }
+  {
+    Bitmap32 canvas(2, 767);
+    PaintGradient(canvas, GradientStyleTable(5), kBlack, Rect{0, 0, 2, 767}, kWhite);
+    EXPECT_EQ(canvas.At(0, 383), Grey(255));
+    EXPECT_EQ(canvas.At(0, 382), GradientStep(kBlack, kWhite, 382, 383));
+    EXPECT_EQ(canvas.At(0, 384), GradientStep(kBlack, kWhite, 382, 383));
+  }
+}
+
+TEST(PaintGradientTest, ColumnsToMiddle) {
+  Bitmap32 canvas(101, 3);
+  PaintGradient(canvas, GradientStyleTable(6), kBlack, Rect{0, 0, 101, 3}, kWhite);
+  for (int y = 0; y < 3; ++y) {
+    EXPECT_EQ(canvas.At(0, y), Grey(0));
+    EXPECT_EQ(canvas.At(100, y), Grey(0));
+    EXPECT_EQ(canvas.At(50, y), Grey(255));
+    EXPECT_EQ(canvas.At(49, y), GradientStep(kBlack, kWhite, 49, 50));
+  }
+}
+
+TEST(PaintGradientTest, EqualColoursGiveAPlainFillInEveryStyle) {
+  const Color c = 0x336699u;
+  for (int style = 1; style <= 8; ++style) {
+    for (auto [w, h] : {std::pair{160, 120}, std::pair{97, 31}, std::pair{7, 300}}) {
+      // Very narrow bitmaps leave the corners outside the first ellipse.
+      if (style == 3 && w < 10) continue;
+      Bitmap32 canvas(w, h);
+      PaintGradient(canvas, GradientStyleTable(style), c, Rect{0, 0, w, h}, c);
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+          ASSERT_EQ(canvas.At(x, y), ColorToPixel(c)) << "style " << style << " " << w << "x" << h << " at " << x
+                                                       << "," << y;
+    }
+  }
+}
+
+TEST(PaintGradientTest, EllipsesRunFromOutsideToTheCentre) {
+  Bitmap32 canvas(320, 240);
+  PaintGradient(canvas, GradientStyleTable(3), kBlack, Rect{0, 0, 320, 240}, kWhite);
+  for (auto [x, y] : {std::pair{0, 0}, std::pair{319, 0}, std::pair{0, 239}, std::pair{319, 239}}) {
+    EXPECT_LT(canvas.At(x, y) & 0xFF, 20u) << x << "," << y;  // the first ellipses cover the corners
+  }
+  EXPECT_EQ(canvas.At(161, 121), Grey(255));
+  // Brightness grows along the way from a corner to the centre.
+  for (int k = 0; k < 119; ++k) EXPECT_LE(canvas.At(k, k * 121 / 161) & 0xFF, canvas.At(k + 1, (k + 1) * 121 / 161) & 0xFF);
+}
+
+TEST(PaintGradientTest, NestedRectangles) {
+  Bitmap32 canvas(510, 300);
+  PaintGradient(canvas, GradientStyleTable(4), kBlack, Rect{0, 0, 510, 300}, kWhite);
+  EXPECT_EQ(canvas.At(0, 150), Grey(0));
+  EXPECT_EQ(canvas.At(509, 299), Grey(0));
+  // The last rectangles are empty or thin: the centre gets a late step.
+  EXPECT_GE(canvas.At(255, 150) & 0xFF, 250u);
+  // dx = 1: column 10 at mid height lies in rectangle 10 and no later one.
+  EXPECT_EQ(canvas.At(10, 150), Grey(10));
+}
+
+TEST(PaintGradientTest, TriangleFans) {
+  Bitmap32 canvas(400, 300);
+  PaintGradient(canvas, GradientStyleTable(7), kBlack, Rect{0, 0, 400, 300}, kWhite);
+  EXPECT_EQ(canvas.At(0, 0), Grey(0));
+  EXPECT_EQ(canvas.At(399, 299), Grey(0));
+  EXPECT_EQ(canvas.At(399, 0), Grey(255));
+  EXPECT_EQ(canvas.At(0, 299), Grey(255));
+}
+
+TEST(PaintGradientTest, DiagonalQuadrilaterals) {
+  Bitmap32 canvas(400, 300);
+  PaintGradient(canvas, GradientStyleTable(8), kBlack, Rect{0, 0, 400, 300}, kWhite);
+  EXPECT_EQ(canvas.At(0, 0), Grey(0));
+  EXPECT_EQ(canvas.At(399, 299), Grey(0));
+  // Along the diagonal from bottom-left to top-right the colour reaches the
+  // late steps.
+  EXPECT_GE(canvas.At(200, 150) & 0xFF, 250u);
+  EXPECT_GE(canvas.At(100, 225) & 0xFF, 250u);
+}
+
+TEST(PaintGradientTest, SmallerCanvasGetsTheTopLeftPart) {
+  Bitmap32 whole(1024, 2);
+  PaintGradient(whole, 0, kBlack, Rect{0, 0, 1024, 2}, kWhite);
+  Bitmap32 part(100, 1);
+  PaintGradient(part, 0, kBlack, Rect{0, 0, 1024, 2}, kWhite);
+  for (int x = 0; x < 100; ++x) EXPECT_EQ(part.At(x, 0), whole.At(x, 0));
+}
+
+Bitmap32 MarkedPicture(int w, int h) {
+  Bitmap32 b(w, h);
+  b.Clear(0xFF00FF00u);
+  b.Set(0, 0, 0xFFFF0000u);  // red marks each tile's corner
+  return b;
+}
+
+TEST(DrawBackgroundPictureTest, TilingCounts) {
+  Bitmap32 canvas(1024, 768);
+  DrawBackgroundPicture(canvas, 1024, 768, 0, MarkedPicture(300, 200));
+  std::vector<int> xs, ys;
+  for (int y = 0; y < 768; ++y)
+    for (int x = 0; x < 1024; ++x)
+      if (canvas.At(x, y) == 0xFFFF0000u) {
+        if (y == 0) xs.push_back(x);
+        if (x == 0) ys.push_back(y);
+      }
+  EXPECT_EQ(xs, (std::vector<int>{0, 300, 600, 900}));
+  EXPECT_EQ(ys, (std::vector<int>{0, 200, 400, 600}));
+  EXPECT_EQ(canvas.At(1023, 767), 0xFF00FF00u);  // last tiles cut by the edge
+}
+
+TEST(DrawBackgroundPictureTest, CentredAtNaturalSizeWhenSmaller) {
+  Bitmap32 canvas(1024, 768);
+  canvas.Clear(0xFF101010u);
+  DrawBackgroundPicture(canvas, 1024, 768, 2, MarkedPicture(100, 50));
+  EXPECT_EQ(canvas.At(462, 359), 0xFFFF0000u);
+  EXPECT_EQ(canvas.At(561, 408), 0xFF00FF00u);
+  EXPECT_EQ(canvas.At(562, 408), 0xFF101010u);
+  EXPECT_EQ(canvas.At(461, 359), 0xFF101010u);
+}
+
+TEST(DrawBackgroundPictureTest, LargerThanTheAreaIsFitted) {
+  for (int mode : {1, 2, 9}) {
+    Bitmap32 canvas(1024, 768);
+    canvas.Clear(0xFF101010u);
+    Bitmap32 picture(2000, 100);
+    picture.Clear(0xFF00FF00u);
+    DrawBackgroundPicture(canvas, 1024, 768, mode, picture);
+    // FitRect(1024, 768, 2000, 100) = (0, 358, 1024, 409).
+    EXPECT_EQ(canvas.At(0, 357), 0xFF101010u) << mode;
+    EXPECT_EQ(canvas.At(0, 358), 0xFF00FF00u) << mode;
+    EXPECT_EQ(canvas.At(1023, 408), 0xFF00FF00u) << mode;
+    EXPECT_EQ(canvas.At(1023, 409), 0xFF101010u) << mode;
+  }
+}
+
+TEST(DrawBackgroundPictureTest, TransparencyKeptAtNaturalSizeBlackWhenScaled) {
+  Bitmap32 picture(2, 2);
+  picture.Clear(0x00FFFFFFu);  // fully transparent
+  Bitmap32 canvas(4, 4);
+  canvas.Clear(0xFF405060u);
+  DrawBackgroundPicture(canvas, 4, 4, 0, picture);
+  EXPECT_EQ(canvas.At(1, 1), 0xFF405060u);
+  DrawBackgroundPicture(canvas, 4, 4, 0, picture, false);
+  EXPECT_EQ(canvas.At(1, 1), 0x00FFFFFFu);
+  canvas.Clear(0xFF405060u);
+  DrawBackgroundPicture(canvas, 4, 4, 1, picture);
+  EXPECT_EQ(canvas.At(1, 1), 0xFF000000u);
+}
+
+TEST(DrawBackgroundPictureTest, TracesTheMode) {
+  std::vector<std::string> texts;
+  TraceHook previous = SetTraceHook([&](std::string_view t) { texts.emplace_back(t); });
+  Bitmap32 canvas(4, 4);
+  DrawBackgroundPicture(canvas, 4, 4, 2, MarkedPicture(2, 2));
+  DrawBackgroundPicture(canvas, 4, 4, 0, Bitmap32());  // empty picture: nothing to tile
+  SetTraceHook(previous);
+  EXPECT_EQ(texts, (std::vector<std::string>{"Stretch mode = 2", "Stretch mode = 0"}));
+}
+
+TEST(DrawBackgroundPictureTest, AlphaByExtension) {
+  EXPECT_TRUE(PictureDrawsWithAlpha(".GIF"));
+  EXPECT_TRUE(PictureDrawsWithAlpha("png"));
+  EXPECT_FALSE(PictureDrawsWithAlpha(".bmp"));
+  EXPECT_FALSE(PictureDrawsWithAlpha(".jpg"));
+}
+
+}  // namespace
+}  // namespace glimmer
