@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "trans/FamilyHarness.h"
+
 #include <random>
 #include <stdexcept>
 #include <vector>
@@ -155,6 +157,81 @@ TEST(FadeCompose, FramesMixTheRightPictures) {
   EXPECT_EQ(work.At(2, 1), 0u);
   ComposeFadeFrame(2, 153, work, oldPic, newPic);  // new at 52
   EXPECT_EQ(work.At(2, 1), 0x34340000u);
+}
+
+// ---- Whole effects through the driver ----
+
+using testing::EffectRun;
+using testing::EffectRunOptions;
+using testing::Line;
+using testing::RunEffect;
+using testing::TestPicture;
+
+TEST(FadeEffect, FrameCountsAndWholeFramePublications) {
+  const Bitmap32 oldPic = TestPicture(64, 48, 1), newPic = TestPicture(64, 48, 2);
+  struct Case {
+    int n, frames;
+  };
+  for (int effect : {115, 116}) {
+    for (Case c : {Case{4, 1}, Case{32, 11}, Case{200, 84}, Case{383, 254}}) {
+      const EffectRun run = RunEffect(effect, oldPic, newPic, c.n);
+      EXPECT_EQ(run.Frames, c.frames) << "effect " << effect << " n " << c.n;
+      ASSERT_EQ(run.Lines.size(), static_cast<size_t>(c.frames) + 1);
+      for (int k = 1; k <= c.frames; ++k)
+        ASSERT_EQ(run.Lines[k - 1], Line(std::to_string(k), "work", {0, 0, 64, 48}, {0, 0, 64, 48}));
+      EXPECT_TRUE(run.SawFinal());
+      EXPECT_EQ(run.Screen, newPic);
+    }
+  }
+}
+
+TEST(FadeEffect, ScreenShowsTheBlendOfTheFrame) {
+  const Bitmap32 oldPic = TestPicture(64, 48, 3), newPic = TestPicture(64, 48, 4);
+  EffectRunOptions options;
+  options.abortInWaitOfFrame = 2;  // the loop ends before frame 3
+  options.skipFinalFrame = true;
+  // Crossfade, n = 32: frame 2 has the new picture at 46 over the old one.
+  EffectRun run = RunEffect(115, oldPic, newPic, 32, options);
+  EXPECT_EQ(run.Frames, 2);
+  Bitmap32 expected(64, 48);
+  ComposeFadeFrame(1, 46, expected, oldPic, newPic);
+  EXPECT_EQ(run.Screen, expected);
+  // Fade to black, n = 32: frame 2 has the old picture at 163 over black.
+  run = RunEffect(116, oldPic, newPic, 32, options);
+  ComposeFadeFrame(2, 46, expected, oldPic, newPic);
+  EXPECT_EQ(run.Screen, expected);
+  EXPECT_EQ(run.Screen.At(10, 10) & 0xFF, ((oldPic.At(10, 10) & 0xFF) * 163 + 127) / 255);
+}
+
+TEST(FadeEffect, TransparentPicturesFadeLikeOpaqueOnes) {
+  Bitmap32 oldPic = TestPicture(32, 24, 5), newPic = TestPicture(32, 24, 6);
+  Bitmap32 oldClear = oldPic, newClear = newPic;
+  for (Bitmap32* b : {&oldClear, &newClear})
+    for (int y = 0; y < 24; ++y)
+      for (int x = 0; x < 32; ++x) b->Set(x, y, b->At(x, y) & 0x00FFFFFFu);
+  for (int effect : {115, 116}) {
+    EffectRunOptions options;
+    options.abortInWaitOfFrame = 3;
+    options.skipFinalFrame = true;
+    const EffectRun clear = RunEffect(effect, oldClear, newClear, 32, options);
+    const EffectRun opaque = RunEffect(effect, oldPic, newPic, 32, options);
+    for (int y = 0; y < 24; ++y)
+      for (int x = 0; x < 32; ++x)
+        ASSERT_EQ(clear.Screen.At(x, y) & 0xFFFFFFu, opaque.Screen.At(x, y) & 0xFFFFFFu) << "effect " << effect;
+  }
+}
+
+TEST(FadeEffect, AbortEndsTheLoopBeforeTheNextFrame) {
+  const Bitmap32 oldPic = TestPicture(40, 30, 7), newPic = TestPicture(40, 30, 8);
+  for (bool skip : {false, true}) {
+    EffectRunOptions options;
+    options.abortInWaitOfFrame = 4;
+    options.skipFinalFrame = skip;
+    const EffectRun run = RunEffect(115, oldPic, newPic, 200, options);
+    EXPECT_EQ(run.Frames, 4);
+    EXPECT_EQ(run.SawFinal(), !skip);
+    EXPECT_EQ(run.Screen == newPic, !skip);
+  }
 }
 
 }  // namespace

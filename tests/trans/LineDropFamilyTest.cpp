@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "trans/FamilyHarness.h"
+
 #include <stdexcept>
 
 namespace glimmer {
@@ -87,6 +89,77 @@ TEST_F(LineDropSetup, SourceLineIsClampedToThePicture) {
 }
 
 TEST_F(LineDropSetup, ZeroStepsFail) { EXPECT_THROW(Make(1, 800, 600, 0), std::domain_error); }
+
+// ---- Whole effects through the driver ----
+
+using testing::EffectRun;
+using testing::EffectRunOptions;
+using testing::Line;
+using testing::RunEffect;
+using testing::TestPicture;
+
+TEST(LineDropEffect, NStepsShowNMinusOneFrames) {
+  const Bitmap32 oldPic = TestPicture(160, 120, 1), newPic = TestPicture(160, 120, 2);
+  for (int effect = 65; effect <= 68; ++effect) {
+    for (int n : {1, 2, 4, 32}) {
+      const EffectRun run = RunEffect(effect, oldPic, newPic, n);
+      EXPECT_EQ(run.Frames, n) << "effect " << effect << " n " << n;  // frame starts
+      EXPECT_EQ(run.Lines.size(), 2u * (n - 1) + 1) << "effect " << effect << " n " << n;
+      EXPECT_TRUE(run.FrameLines(n).empty());  // the last start shows nothing
+      EXPECT_TRUE(run.SawFinal());
+      EXPECT_EQ(run.Screen, newPic) << "effect " << effect << " n " << n;
+    }
+  }
+}
+
+TEST(LineDropEffect, OneStepShowsOnlyTheFinalFrame) {
+  const Bitmap32 oldPic = TestPicture(64, 48, 3), newPic = TestPicture(64, 48, 4);
+  const EffectRun run = RunEffect(66, oldPic, newPic, 1);
+  ASSERT_EQ(run.Lines.size(), 1u);
+  EXPECT_EQ(run.Lines[0], Line("final", "new", {0, 0, 64, 48}, {0, 0, 64, 48}));
+}
+
+TEST(LineDropEffect, LineDropFromBottomWorkedExampleOnScreen) {
+  // After frame k rows 0..3k are the new picture and row 3k of the new
+  // picture is stretched down to the bottom.
+  const Bitmap32 oldPic = TestPicture(800, 600, 5), newPic = TestPicture(800, 600, 6);
+  EffectRunOptions options;
+  options.abortInWaitOfFrame = 50;  // frame 51 starts, steps and stops unseen
+  options.skipFinalFrame = true;
+  const EffectRun run = RunEffect(67, oldPic, newPic, 200, options);
+  EXPECT_EQ(run.Frames, 51);
+  EXPECT_TRUE(run.FrameLines(51).empty());
+  const auto frame50 = run.FrameLines(50);
+  ASSERT_EQ(frame50.size(), 2u);
+  EXPECT_EQ(frame50[0], Line("50", "new", {0, 147, 800, 150}, {0, 147, 800, 150}));
+  EXPECT_EQ(frame50[1], Line("50", "new", {0, 150, 800, 151}, {0, 150, 800, 600}));
+  for (int y = 0; y < 600; y += 7)
+    for (int x = 0; x < 800; x += 3)
+      ASSERT_EQ(run.Screen.At(x, y), newPic.At(x, std::min(y, 150))) << x << "," << y;
+}
+
+TEST(LineDropEffect, SmearOfLineDropFromRightRepeatsTheEdgeColumn) {
+  const Bitmap32 oldPic = TestPicture(80, 20, 7), newPic = TestPicture(80, 20, 8);
+  EffectRunOptions options;
+  options.abortInWaitOfFrame = 3;
+  options.skipFinalFrame = true;
+  const EffectRun run = RunEffect(65, oldPic, newPic, 16, options);  // 5 pixels a step
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 80; ++x) ASSERT_EQ(run.Screen.At(x, y), newPic.At(std::min(x, 15), y)) << x << "," << y;
+}
+
+TEST(LineDropEffect, AbortEndsBeforeTheNextStepIsShown) {
+  const Bitmap32 oldPic = TestPicture(100, 80, 9), newPic = TestPicture(100, 80, 10);
+  for (int effect = 65; effect <= 68; ++effect) {
+    EffectRunOptions options;
+    options.abortInWaitOfFrame = 2;
+    const EffectRun run = RunEffect(effect, oldPic, newPic, 32, options);
+    EXPECT_EQ(run.Frames, 3);
+    EXPECT_TRUE(run.FrameLines(3).empty());
+    EXPECT_EQ(run.Lines.size(), 5u);  // two frames of two, then the final one
+    EXPECT_EQ(run.Screen, newPic);
+  }
+}
 
 }  // namespace
 }  // namespace glimmer

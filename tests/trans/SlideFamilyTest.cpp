@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "trans/FamilyHarness.h"
+
 #include <algorithm>
 #include <stdexcept>
 #include <vector>
@@ -214,6 +216,89 @@ TEST_F(SlideSetup, FinishedPiecesArePublishedAgainUnchanged) {
 }
 
 TEST_F(SlideSetup, ZeroStepsFail) { EXPECT_THROW(Make(1, 800, 600, 0), std::domain_error); }
+
+// ---- Whole effects through the driver ----
+
+using testing::EffectRun;
+using testing::EffectRunOptions;
+using testing::Line;
+using testing::RunEffect;
+using testing::TestPicture;
+
+TEST(SlideEffect, SlideFromLeftThroughTheDriver) {
+  const Bitmap32 oldPic = TestPicture(800, 600, 1), newPic = TestPicture(800, 600, 2);
+  const EffectRun run = RunEffect(5, oldPic, newPic, 200);
+  EXPECT_EQ(run.Frames, 200);
+  ASSERT_EQ(run.Lines.size(), 201u);
+  EXPECT_EQ(run.Lines[0], Line("1", "new", {796, 0, 800, 600}, {0, 0, 4, 600}));
+  EXPECT_EQ(run.Lines[99], Line("100", "new", {400, 0, 800, 600}, {0, 0, 400, 600}));
+  EXPECT_EQ(run.Lines[199], Line("200", "new", {0, 0, 800, 600}, {0, 0, 800, 600}));
+  EXPECT_EQ(run.Lines[200], Line("final", "new", {0, 0, 800, 600}, {0, 0, 800, 600}));
+  EXPECT_EQ(run.Screen, newPic);
+}
+
+TEST(SlideEffect, EveryEffectEndsOnTheNewPicture) {
+  const Bitmap32 oldPic = TestPicture(161, 121, 3), newPic = TestPicture(161, 121, 4);
+  for (int n : {4, 6, 32}) {
+    for (int effect = 1; effect <= 22; ++effect) {
+      const EffectRun run = RunEffect(effect, oldPic, newPic, n);
+      EXPECT_EQ(run.Frames, ExpectedSlideFrames(effect, n)) << "effect " << effect << " n " << n;
+      EXPECT_TRUE(run.SawFinal()) << "effect " << effect;
+      EXPECT_EQ(run.Screen, newPic) << "effect " << effect << " n " << n;
+    }
+  }
+}
+
+TEST(SlideEffect, DoorOpenTakesOneFrameMore) {
+  const Bitmap32 oldPic = TestPicture(80, 60, 5), newPic = TestPicture(80, 60, 6);
+  const EffectRun run = RunEffect(10, oldPic, newPic, 4);
+  EXPECT_EQ(run.Frames, 5);
+  // Frame 5: two old halves kept in place, the first fold's last strip, the
+  // second fold's extra step left of its last one.
+  const auto last = run.FrameLines(5);
+  ASSERT_EQ(last.size(), 4u);
+  EXPECT_EQ(last[0].substr(0, 6), "5 old ");
+  EXPECT_EQ(last[1].substr(0, 6), "5 old ");
+  EXPECT_EQ(last[2].substr(0, 6), "5 new ");
+  EXPECT_EQ(last[3], Line("5", "new", {0, 0, 1, 60}, {0, 0, 1, 60}));
+}
+
+TEST(SlideEffect, TheScreenMidwayShowsBothPictures) {
+  // Slide From Left at 80x60, n = 20: after frame 5 the new picture's last
+  // 20 columns stand in columns 0..20, the old picture in the rest.
+  const Bitmap32 oldPic = TestPicture(80, 60, 7), newPic = TestPicture(80, 60, 8);
+  EffectRunOptions options;
+  options.abortInWaitOfFrame = 4;  // one more step is made and shown
+  options.skipFinalFrame = true;
+  const EffectRun run = RunEffect(5, oldPic, newPic, 20, options);
+  EXPECT_EQ(run.Frames, 5);
+  EXPECT_FALSE(run.SawFinal());
+  for (int y = 0; y < 60; ++y)
+    for (int x = 0; x < 80; ++x) {
+      const Pixel expected = x < 20 ? newPic.At(x + 60, y) : oldPic.At(x, y);
+      ASSERT_EQ(run.Screen.At(x, y), expected) << x << "," << y;
+    }
+}
+
+TEST(SlideEffect, AbortStopsAfterOneMoreStepAndStillShowsTheFinalFrame) {
+  const Bitmap32 oldPic = TestPicture(120, 90, 9), newPic = TestPicture(120, 90, 10);
+  for (int effect : {1, 10, 14, 20}) {
+    EffectRunOptions options;
+    options.abortInWaitOfFrame = 3;
+    const EffectRun run = RunEffect(effect, oldPic, newPic, 32, options);
+    EXPECT_EQ(run.Frames, 4) << "effect " << effect;
+    EXPECT_FALSE(run.FrameLines(4).empty()) << "effect " << effect;
+    EXPECT_TRUE(run.SawFinal());
+    EXPECT_EQ(run.Screen, newPic);
+  }
+}
+
+TEST(SlideEffect, ZeroStepsEndSilently) {
+  const Bitmap32 oldPic = TestPicture(40, 30, 11), newPic = TestPicture(40, 30, 12);
+  const EffectRun run = RunEffect(3, oldPic, newPic, 0);
+  EXPECT_TRUE(run.Lines.empty());
+  EXPECT_EQ(run.Screen, oldPic);
+}
 
 }  // namespace
 }  // namespace glimmer

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "trans/FamilyHarness.h"
+
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -206,6 +208,94 @@ TEST_F(UnfoldSetup, StripsAreCopiedInPlace) {
         ASSERT_LE(pub.dst.Right, 200);
         ASSERT_LE(pub.dst.Bottom, 120);
       }
+  }
+}
+
+// ---- Whole effects through the driver ----
+
+using testing::EffectRun;
+using testing::EffectRunOptions;
+using testing::Line;
+using testing::RunEffect;
+using testing::TestPicture;
+
+TEST(UnfoldEffect, UnfoldFromRightThroughTheDriver) {
+  const Bitmap32 oldPic = TestPicture(800, 600, 1), newPic = TestPicture(800, 600, 2);
+  const EffectRun run = RunEffect(24, oldPic, newPic, 200);
+  EXPECT_EQ(run.Frames, 201);
+  ASSERT_EQ(run.Lines.size(), 202u);
+  EXPECT_EQ(run.Lines[0], Line("1", "new", {796, 0, 800, 600}, {796, 0, 800, 600}));
+  EXPECT_EQ(run.Lines[199], Line("200", "new", {0, 0, 4, 600}, {0, 0, 4, 600}));
+  EXPECT_EQ(run.Lines[200], Line("201", "new", {0, 0, 0, 600}, {0, 0, 0, 600}));
+  EXPECT_EQ(run.Lines[201], Line("final", "new", {0, 0, 800, 600}, {0, 0, 800, 600}));
+  EXPECT_EQ(run.Screen, newPic);
+}
+
+TEST(UnfoldEffect, EveryEffectEndsOnTheNewPicture) {
+  const Bitmap32 oldPic = TestPicture(161, 121, 3), newPic = TestPicture(161, 121, 4);
+  for (int n : {4, 32}) {
+    for (int effect = 23; effect <= 64; ++effect) {
+      const EffectRun run = RunEffect(effect, oldPic, newPic, n);
+      EXPECT_EQ(run.Frames, ExpectedUnfoldFrames(effect - 22, 161, 121, n)) << "effect " << effect << " n " << n;
+      EXPECT_TRUE(run.SawFinal()) << "effect " << effect;
+      EXPECT_EQ(run.Screen, newPic) << "effect " << effect << " n " << n;
+    }
+  }
+}
+
+TEST(UnfoldEffect, FrameCountsOfTheEdgeCases) {
+  struct Case {
+    int effect, w, h, n, frames;
+  };
+  const Case cases[] = {
+      {43, 100, 80, 200, 50},   // lines: n above W div 2 runs W div 2 frames
+      {44, 100, 80, 200, 40},   // ... and H div 2 for the horizontal lines
+      {57, 100, 80, 200, 80},   // cross lines: 2 * (H div 2)
+      {63, 127, 95, 32, 32},    // downloads on a 95-row preview: m = 8
+      {64, 127, 95, 32, 32},
+      {61, 80, 60, 4, 41},      // sweep: M = 4
+      {61, 80, 60, 800, 2661},  // sweep: M = 266
+  };
+  for (const Case& c : cases) {
+    const Bitmap32 oldPic = TestPicture(c.w, c.h, 5), newPic = TestPicture(c.w, c.h, 6);
+    const EffectRun run = RunEffect(c.effect, oldPic, newPic, c.n);
+    EXPECT_EQ(run.Frames, c.frames) << "effect " << c.effect << " n " << c.n;
+    EXPECT_EQ(run.Screen, newPic) << "effect " << c.effect;
+  }
+}
+
+TEST(UnfoldEffect, DownloadWithoutStepsEndsThroughTheErrorPath) {
+  // m = min(n div 4, H div 4) = 0: no frame and no final frame.
+  const Bitmap32 oldPic = TestPicture(40, 3, 7), newPic = TestPicture(40, 3, 8);
+  const EffectRun run = RunEffect(64, oldPic, newPic, 32);
+  EXPECT_EQ(run.Frames, 0);
+  EXPECT_TRUE(run.Lines.empty());
+  EXPECT_EQ(run.Screen, oldPic);
+}
+
+TEST(UnfoldEffect, StripsAddUpOnTheScreen) {
+  // Unfold From Left at 80x60, n = 10: after frame 4 columns 0..32 are new.
+  const Bitmap32 oldPic = TestPicture(80, 60, 9), newPic = TestPicture(80, 60, 10);
+  EffectRunOptions options;
+  options.abortInWaitOfFrame = 3;
+  options.skipFinalFrame = true;
+  const EffectRun run = RunEffect(23, oldPic, newPic, 10, options);
+  EXPECT_EQ(run.Frames, 4);
+  for (int y = 0; y < 60; ++y)
+    for (int x = 0; x < 80; ++x)
+      ASSERT_EQ(run.Screen.At(x, y), x < 32 ? newPic.At(x, y) : oldPic.At(x, y)) << x << "," << y;
+}
+
+TEST(UnfoldEffect, AbortStopsAfterOneMoreStep) {
+  const Bitmap32 oldPic = TestPicture(120, 90, 11), newPic = TestPicture(120, 90, 12);
+  for (int effect : {23, 33, 47, 61, 63}) {
+    EffectRunOptions options;
+    options.abortInWaitOfFrame = 2;
+    const EffectRun run = RunEffect(effect, oldPic, newPic, 32, options);
+    EXPECT_EQ(run.Frames, 3) << "effect " << effect;
+    EXPECT_FALSE(run.FrameLines(3).empty());
+    EXPECT_TRUE(run.SawFinal());
+    EXPECT_EQ(run.Screen, newPic);
   }
 }
 

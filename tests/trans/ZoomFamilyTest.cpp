@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "trans/FamilyHarness.h"
+
 #include <cstdlib>
 #include <random>
 #include <stdexcept>
@@ -133,6 +135,65 @@ TEST(ZoomStretch, EmptyDestinationDrawsNothing) {
   StretchNearest(dst, Rect{3, 3, 3, 9}, src, Rect{0, 0, 10, 10});
   StretchNearest(dst, Rect{3, 3, 9, 3}, src, Rect{0, 0, 10, 10});
   EXPECT_EQ(dst, Bitmap32(10, 10));
+}
+
+// ---- Whole effects through the driver ----
+
+using testing::EffectRun;
+using testing::EffectRunOptions;
+using testing::Line;
+using testing::RunEffect;
+using testing::TestPicture;
+
+TEST(ZoomEffect, ZoomInFirstFrameThroughTheDriver) {
+  const Bitmap32 oldPic = TestPicture(800, 600, 1), newPic = TestPicture(800, 600, 2);
+  EffectRunOptions options;
+  options.abortInWaitOfFrame = 1;
+  options.skipFinalFrame = true;
+  const EffectRun run = RunEffect(103, oldPic, newPic, 200, options);
+  EXPECT_EQ(run.Frames, 2);
+  ASSERT_EQ(run.Lines.size(), 2u);
+  EXPECT_EQ(run.Lines[0], Line("1", "work", {398, 298, 402, 302}, {398, 298, 402, 302}));
+  EXPECT_EQ(run.Lines[1], Line("2", "work", {396, 297, 404, 303}, {396, 297, 404, 303}));
+  // Outside the growing rectangle the old picture stays.
+  EXPECT_EQ(run.Screen.At(0, 0), oldPic.At(0, 0));
+  EXPECT_EQ(run.Screen.At(395, 300), oldPic.At(395, 300));
+  EXPECT_EQ(run.Screen.At(396, 297), newPic.At(0, 0));
+}
+
+TEST(ZoomEffect, ZoomFromLeftWorkedExampleThroughTheDriver) {
+  const Bitmap32 oldPic = TestPicture(800, 600, 3), newPic = TestPicture(800, 600, 4);
+  const EffectRun run = RunEffect(108, oldPic, newPic, 200);
+  EXPECT_EQ(run.Frames, 200);
+  ASSERT_EQ(run.Lines.size(), 201u);
+  for (int k : {1, 77, 200})
+    EXPECT_EQ(run.Lines[k - 1], Line(std::to_string(k), "work", {0, 0, 4 * k, 600}, {0, 0, 4 * k, 600}));
+  EXPECT_EQ(run.Screen, newPic);
+}
+
+TEST(ZoomEffect, EveryEffectRunsNFramesAndEndsOnTheNewPicture) {
+  const Bitmap32 oldPic = TestPicture(161, 121, 5), newPic = TestPicture(161, 121, 6);
+  for (int n : {4, 37}) {
+    for (int effect = 103; effect <= 114; ++effect) {
+      const EffectRun run = RunEffect(effect, oldPic, newPic, n);
+      EXPECT_EQ(run.Frames, n) << "effect " << effect;
+      EXPECT_TRUE(run.SawFinal());
+      EXPECT_EQ(run.Screen, newPic) << "effect " << effect << " n " << n;
+    }
+  }
+}
+
+TEST(ZoomEffect, AbortDrawsOneMoreStep) {
+  const Bitmap32 oldPic = TestPicture(120, 90, 7), newPic = TestPicture(120, 90, 8);
+  for (int effect : {103, 112, 114}) {
+    EffectRunOptions options;
+    options.abortInWaitOfFrame = 5;
+    const EffectRun run = RunEffect(effect, oldPic, newPic, 32, options);
+    EXPECT_EQ(run.Frames, 6);
+    EXPECT_FALSE(run.FrameLines(6).empty());
+    EXPECT_TRUE(run.SawFinal());
+    EXPECT_EQ(run.Screen, newPic);
+  }
 }
 
 }  // namespace
