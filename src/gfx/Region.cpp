@@ -271,19 +271,42 @@ Region Region::Clip(const Rect& rect) const {
 
 Region Region::UnionAll(const std::vector<Region>& regions) {
   size_t total = 0;
-  for (const Region& r : regions) total += r.spans_.size();
-  SpanList all;
-  all.reserve(total);
-  for (const Region& r : regions) all.insert(all.end(), r.spans_.begin(), r.spans_.end());
-  std::sort(all.begin(), all.end(),
-            [](const Span& a, const Span& b) { return a.Y != b.Y ? a.Y < b.Y : a.X0 < b.X0; });
+  int minY = INT_MAX, maxY = INT_MIN;
+  for (const Region& r : regions) {
+    if (r.spans_.empty()) continue;
+    total += r.spans_.size();
+    minY = std::min(minY, r.spans_.front().Y);
+    maxY = std::max(maxY, r.spans_.back().Y);
+  }
+  if (total == 0) return Region();
+  // Bucket the spans by row (counting sort), then sort and merge each row's
+  // few spans; a sparse set of rows falls back to one sort.
+  SpanList all(total);
+  const int64_t rows = static_cast<int64_t>(maxY) - minY + 1;
+  auto byX = [](const Span& a, const Span& b) { return a.X0 < b.X0; };
+  if (rows <= static_cast<int64_t>(total) * 4 + 1024) {
+    std::vector<size_t> start(static_cast<size_t>(rows) + 1, 0);
+    for (const Region& r : regions)
+      for (const Span& sp : r.spans_) ++start[sp.Y - minY + 1];
+    for (size_t y = 1; y < start.size(); ++y) start[y] += start[y - 1];
+    std::vector<size_t> fill(start.begin(), start.end() - 1);
+    for (const Region& r : regions)
+      for (const Span& sp : r.spans_) all[fill[sp.Y - minY]++] = sp;
+    for (size_t y = 0; y + 1 < start.size(); ++y)
+      if (start[y + 1] - start[y] > 1) std::sort(all.begin() + start[y], all.begin() + start[y + 1], byX);
+  } else {
+    size_t k = 0;
+    for (const Region& r : regions)
+      for (const Span& sp : r.spans_) all[k++] = sp;
+    std::sort(all.begin(), all.end(), [](const Span& a, const Span& b) { return a.Y != b.Y ? a.Y < b.Y : a.X0 < b.X0; });
+  }
   SpanList out;
   out.reserve(all.size());
-  for (const Span& s : all) {
-    if (!out.empty() && out.back().Y == s.Y && out.back().X1 >= s.X0) {
-      out.back().X1 = std::max(out.back().X1, s.X1);
+  for (const Span& sp : all) {
+    if (!out.empty() && out.back().Y == sp.Y && out.back().X1 >= sp.X0) {
+      out.back().X1 = std::max(out.back().X1, sp.X1);
     } else {
-      out.push_back(s);
+      out.push_back(sp);
     }
   }
   return FromSpans(std::move(out));

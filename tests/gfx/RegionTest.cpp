@@ -255,6 +255,10 @@ TEST(RegionCombineTest, UnionAllOfManyEqualsSequentialUnion) {
   EXPECT_TRUE(WellFormed(all));
   EXPECT_EQ(all, sequential);
   EXPECT_TRUE(Region::UnionAll({}).IsEmpty());
+  // Rows far apart take the sorting path.
+  Region far1 = Region::FromRect(MakeRect(0, 0, 5, 1)), far2 = Region::FromRect(MakeRect(3, 900000, 9, 900001));
+  Region far3 = Region::FromRect(MakeRect(4, 0, 8, 1));
+  EXPECT_EQ(Region::UnionAll({far2, far1, far3}), far1.Union(far2).Union(far3));
 }
 
 TEST(RegionCombineTest, XorWithPictureKeepsOutsideOfShape) {
