@@ -93,3 +93,37 @@ TEST(MaskTest, BmpBitsPerPixelFromHeader) {
 
 }  // namespace
 }  // namespace glimmer
+
+namespace glimmer {
+namespace {
+
+TEST(MaskTest, BmpMaskIsOpaqueUnless32Bit) {
+  Bitmap32 source(2, 1);
+  source.Set(0, 0, 0x00FFFFFFu);  // white, fourth byte 0
+  source.Set(1, 0, 0x00000080u);
+  const Bitmap32 mask24 = DecodeMask(EncodeBmp(source, 24), kMaskBmp);
+  EXPECT_EQ(mask24.At(0, 0), 0xFFFFFFFFu);
+  EXPECT_EQ(mask24.At(1, 0), 0xFF000080u);
+  // A 32-bit file keeps its fourth bytes: all 0 hides the picture entirely.
+  const Bitmap32 mask32 = DecodeMask(EncodeBmp(source, 32), kMaskBmp);
+  EXPECT_EQ(mask32.At(0, 0), 0x00FFFFFFu);
+}
+
+TEST(MaskTest, PngAndGifAreDrawnOverBlack) {
+  Bitmap32 source(3, 1);
+  source.Set(0, 0, 0xFFFFFFFFu);
+  source.Set(1, 0, 0x00FFFFFFu);  // transparent: black
+  source.Set(2, 0, 0x80FFFFFFu);  // half: grey
+  const Bitmap32 png = DecodeMask(EncodePng(source), kMaskPng);
+  EXPECT_EQ(png.At(0, 0), 0xFFFFFFFFu);
+  EXPECT_EQ(png.At(1, 0), 0xFF000000u);
+  EXPECT_EQ(png.At(2, 0), 0xFF808080u);
+  Bitmap32 opaque(2, 2);
+  opaque.Clear(0xFF0000FFu);
+  const Bitmap32 gif = DecodeMask(EncodeGif(opaque), 7);  // any other format reads GIF
+  EXPECT_EQ(gif.At(1, 1), 0xFF0000FFu);
+  EXPECT_THROW(DecodeMask(EncodePng(source), kMaskBmp), PictureError);
+}
+
+}  // namespace
+}  // namespace glimmer
