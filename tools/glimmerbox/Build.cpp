@@ -1,0 +1,277 @@
+// glimmerbox build: makes a saver, a copy of the player with a package
+// appended, from a manifest, from a folder of pictures, or from generated
+// demo content.
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+
+#include "Command.h"
+#include "Demo.h"
+#include "Manifest.h"
+#include "gfx/ImageCodec.h"
+#include "package/PackageWriter.h"
+#include "package/SaverSettings.h"
+
+namespace glimmer::tool {
+namespace {
+namespace fs = std::filesystem;
+
+constexpr const char* kName = "build";
+
+constexpr const char* kHelp =
+    "Usage:\n"
+    "  glimmerbox build MANIFEST.json [-o OUT] [--stub FILE] [--store]\n"
+    "  glimmerbox build FOLDER [-o OUT] [--title TEXT] [--seconds N]\n"
+    "                  [--order sequential|random|mixed] [--stretch 0..5]\n"
+    "                  [--effect-speed 1..10] [--effects all|N,N,...] [--music FILE]...\n"
+    "                  [--stub FILE] [--store]\n"
+    "  glimmerbox build --demo [-o OUT] [--stub FILE] [--store]\n"
+    "\n"
+    "Makes a screen saver: a copy of the player with a content package appended.\n"
+    "\n"
+    "MANIFEST.json  describes the saver (format below).\n"
+    "FOLDER         every picture, Flash movie and video in it (sorted by name)\n"
+    "               becomes an item, every .wav/.mp3/.mid/.ogg a music item.\n"
+    "--demo         a demo saver from pictures and a tune the tool generates.\n"
+    "-o OUT         the saver file (default: the manifest's \"output\", FOLDER.scr,\n"
+    "               or glimmerbox-demo.scr).\n"
+    "--stub FILE    the player to copy (default: glimmerbox-player beside this\n"
+    "               tool, or in src/app of the build tree).\n"
+    "--store        store items, masks and music uncompressed (default: zlib).\n"
+    "\n";
+
+struct Options {
+  std::string Input;
+  std::string Output;
+  std::string Stub;
+  bool Demo = false;
+  bool Store = false;
+  std::optional<std::string> Title;
+  std::optional<int> Seconds, Order, Stretch, EffectSpeed;
+  std::optional<std::string> Effects;
+  std::vector<std::string> Music;
+};
+
+std::string SelfDir() {
+  std::error_code ec;
+  auto self = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string() : self.parent_path().string();
+}
+
+// The player beside the tool when installed, or in the build tree.
+std::string FindPlayer(std::string& looked) {
+  const std::string dir = SelfDir();
+  const fs::path candidates[] = {fs::path(dir) / "glimmerbox-player",
+                                 fs::path(dir) / ".." / ".." / "src" / "app" / "glimmerbox-player"};
+  for (const auto& c : candidates) {
+    std::error_code ec;
+    if (fs::is_regular_file(c, ec)) return fs::weakly_canonical(c, ec).string();
+    looked += (looked.empty() ? "" : ", ") + fs::weakly_canonical(c, ec).string();
+  }
+  return {};
+}
+
+int ParseInt(const std::string& option, const std::string& text, int lo, int hi) {
+  size_t used = 0;
+  int v = 0;
+  try {
+    v = std::stoi(text, &used);
+  } catch (...) {
+    used = 0;
+  }
+  if (used != text.size() || text.empty() || v < lo || v > hi) {
+    throw std::invalid_argument(option + " expects a number in " + std::to_string(lo) + ".." + std::to_string(hi));
+  }
+  return v;
+}
+
+std::string EffectsOption(const std::string& text) {
+  std::string selection;
+  if (text == "all") {
+    for (int e = 1; e <= kEffectCount; ++e) selection += static_cast<char>(e);
+    return selection;
+  }
+  size_t start = 0;
+  while (start <= text.size()) {
+    const size_t comma = std::min(text.find(',', start), text.size());
+    selection += static_cast<char>(ParseInt("--effects", text.substr(start, comma - start), 1, kEffectCount));
+    start = comma + 1;
+  }
+  return selection;
+}
+
+bool IsMusicExt(std::string ext) {
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext == ".wav" || ext == ".mp3" || ext == ".mid" || ext == ".midi" || ext == ".ogg" || ext == ".wma";
+}
+
+bool IsItemExt(const std::string& ext) {
+  if (ext.size() > 5) return false;
+  return IsSupportedPictureExt(ext) || KindOfExt(ext) != ItemKind::Picture;
+}
+
+PackageContent FolderContent(const Options& o) {
+  PackageContent c;
+  PackageTrailer& t = c.Trailer;
+  t.Seconds = 5;
+  t.EffectSpeed = 4;
+  t.GradientStyle = 1;
+  t.Loop = 1;
+  t.ExitMouseMove = t.ExitMouseButton = t.ExitKeyboard = t.ExitESC = 1;
+  c.ExtraData[kEffectText] = EffectsOption("all");
+  c.ExtraData[kTitleText] = PackageText(fs::path(o.Input).filename().string(), "folder name");
+
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(o.Input)) {
+    if (entry.is_regular_file()) files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  for (const auto& f : files) {
+    const std::string ext = f.extension().string();
+    if (IsMusicExt(ext) && ext.size() <= 5) {
+      MusicItem m;
+      m.Entry.Ext.Set(PackageText(ext, f.string()));
+      m.Data = ReadFileBytes(f.string());
+      c.Music.push_back(std::move(m));
+    } else if (IsItemExt(ext)) {
+      ImageItem i;
+      i.Entry.Ext.Set(PackageText(ext, f.string()));
+      i.Data = ReadFileBytes(f.string());
+      c.Images.push_back(std::move(i));
+    }
+  }
+  if (c.Images.empty()) throw std::runtime_error("no pictures, movies or videos in " + o.Input);
+  for (const auto& m : o.Music) {
+    MusicItem track;
+    const std::string ext = ExtOfFile(m);
+    if (ext.size() > 5) throw std::runtime_error("--music " + m + ": extension longer than 5 characters");
+    track.Entry.Ext.Set(PackageText(ext, m));
+    track.Data = ReadFileBytes(m);
+    c.Music.push_back(std::move(track));
+  }
+  if (o.Title) c.ExtraData[kTitleText] = PackageText(*o.Title, "--title");
+  if (o.Seconds) t.Seconds = *o.Seconds;
+  if (o.Order) t.DisplayOrder = *o.Order;
+  if (o.Stretch) t.Stretch = *o.Stretch;
+  if (o.EffectSpeed) t.EffectSpeed = *o.EffectSpeed;
+  if (o.Effects) c.ExtraData[kEffectText] = *o.Effects;
+  return c;
+}
+
+int Run(const std::vector<std::string>& args) {
+  Options o;
+  bool folderFlags = false;
+  try {
+    for (size_t i = 0; i < args.size(); ++i) {
+      const std::string& a = args[i];
+      auto value = [&]() -> const std::string& {
+        if (i + 1 >= args.size()) throw std::invalid_argument(a + " needs a value");
+        return args[++i];
+      };
+      if (a == "--help" || a == "-h") {
+        std::cout << kHelp << kManifestHelp;
+        return 0;
+      } else if (a == "-o" || a == "--output") {
+        o.Output = value();
+      } else if (a == "--stub") {
+        o.Stub = value();
+      } else if (a == "--store") {
+        o.Store = true;
+      } else if (a == "--demo") {
+        o.Demo = true;
+      } else if (a == "--title") {
+        o.Title = value();
+        folderFlags = true;
+      } else if (a == "--seconds") {
+        o.Seconds = ParseInt(a, value(), 1, 1000000);
+        folderFlags = true;
+      } else if (a == "--order") {
+        const std::string& v = value();
+        if (v == "sequential") o.Order = 0;
+        else if (v == "random") o.Order = 1;
+        else if (v == "mixed") o.Order = 2;
+        else throw std::invalid_argument("--order expects sequential, random or mixed");
+        folderFlags = true;
+      } else if (a == "--stretch") {
+        o.Stretch = ParseInt(a, value(), 0, 5);
+        folderFlags = true;
+      } else if (a == "--effect-speed") {
+        o.EffectSpeed = ParseInt(a, value(), 1, 10);
+        folderFlags = true;
+      } else if (a == "--effects") {
+        o.Effects = EffectsOption(value());
+        folderFlags = true;
+      } else if (a == "--music") {
+        o.Music.push_back(value());
+        folderFlags = true;
+      } else if (!a.empty() && a[0] == '-') {
+        return UsageError(kName, "unknown option " + a);
+      } else if (o.Input.empty()) {
+        o.Input = a;
+      } else {
+        return UsageError(kName, "more than one input: " + o.Input + " and " + a);
+      }
+    }
+  } catch (const std::invalid_argument& e) {
+    return UsageError(kName, e.what());
+  }
+  if (o.Demo == !o.Input.empty()) return UsageError(kName, "give a manifest, a folder, or --demo");
+
+  PackageContent content;
+  std::string output = o.Output;
+  std::string stub = o.Stub;
+  if (o.Demo) {
+    if (folderFlags) return UsageError(kName, "folder options do not apply to --demo");
+    content = DemoContent();
+    if (output.empty()) output = "glimmerbox-demo.scr";
+  } else if (fs::is_directory(o.Input)) {
+    content = FolderContent(o);
+    if (output.empty()) output = fs::path(o.Input).filename().string() + ".scr";
+  } else {
+    if (folderFlags) return UsageError(kName, "folder options do not apply to a manifest");
+    if (!fs::exists(o.Input)) {
+      std::cerr << "glimmerbox build: " << o.Input << ": no such manifest or folder\n";
+      return 1;
+    }
+    try {
+      BuildPlan plan = LoadManifest(o.Input);
+      content = std::move(plan.Content);
+      if (output.empty()) output = plan.Output;
+      if (stub.empty()) stub = plan.Stub;
+    } catch (const ManifestError& e) {
+      std::cerr << "glimmerbox build: " << e.what() << "\n";
+      return 1;
+    }
+    if (output.empty()) output = fs::path(o.Input).stem().string() + ".scr";
+  }
+  if (o.Store) ForceStored(content);
+
+  if (stub.empty()) {
+    std::string looked;
+    stub = FindPlayer(looked);
+    if (stub.empty()) {
+      std::cerr << "glimmerbox build: no player to copy: glimmerbox-player is not built yet (looked for "
+                << looked << "); build it, or give one with --stub FILE\n";
+      return 1;
+    }
+  }
+  if (!fs::is_regular_file(stub)) {
+    std::cerr << "glimmerbox build: --stub " << stub << ": no such file\n";
+    return 1;
+  }
+
+  const auto package = WritePackage(content);
+  WriteSaver(stub, output, package);
+  std::cout << "wrote " << output << ": " << content.Images.size() << " items, " << content.Masks.size()
+            << " masks, " << content.Music.size() << " music items; package " << package.size() << " bytes after "
+            << fs::file_size(stub) << " bytes of " << stub << "\n";
+  return 0;
+}
+
+const CommandRegistrar kRegistrar(kName, "make a saver from a manifest, a folder of pictures, or --demo", Run);
+
+}  // namespace
+}  // namespace glimmer::tool
