@@ -1,0 +1,47 @@
+// The window messages that the input filter judges. Qt events are mapped to
+// them one to one (QtEventMapper.h), so the filter's rules read as they are
+// stated for the message queue.
+#pragma once
+
+#include <cstdint>
+
+namespace glimmer {
+
+inline constexpr uint32_t kWmActivate = 0x0006;
+inline constexpr uint32_t kWmActivateApp = 0x001C;
+inline constexpr uint32_t kWmNcActivate = 0x0086;
+inline constexpr uint32_t kWmKeyDown = 0x0100;
+inline constexpr uint32_t kWmKeyUp = 0x0101;
+inline constexpr uint32_t kWmSysKeyDown = 0x0104;
+inline constexpr uint32_t kWmSysKeyUp = 0x0105;
+inline constexpr uint32_t kWmMouseMove = 0x0200;
+inline constexpr uint32_t kWmLButtonDown = 0x0201;
+inline constexpr uint32_t kWmLButtonUp = 0x0202;
+inline constexpr uint32_t kWmLButtonDblClk = 0x0203;
+inline constexpr uint32_t kWmRButtonDown = 0x0204;
+inline constexpr uint32_t kWmRButtonUp = 0x0205;
+inline constexpr uint32_t kWmRButtonDblClk = 0x0206;
+inline constexpr uint32_t kWmMButtonDown = 0x0207;
+inline constexpr uint32_t kWmMButtonUp = 0x0208;
+inline constexpr uint32_t kWmMButtonDblClk = 0x0209;
+inline constexpr uint32_t kWmMouseWheel = 0x020A;
+inline constexpr uint32_t kWmHotKey = 0x0312;
+
+inline constexpr uint32_t kVkEscape = 0x1B;
+inline constexpr uint32_t kVkF1 = 0x70;
+inline constexpr uint32_t kVkF2 = 0x71;
+
+struct Msg {
+  uint32_t Message = 0;
+  uint64_t WParam = 0;
+  int64_t LParam = 0;
+};
+
+// A mouse message with the position packed as the queue packs it: x in the
+// low 16 bits of LParam, y in the high 16 bits.
+inline Msg MouseMsg(uint32_t message, int x, int y) {
+  return Msg{message, 0, static_cast<int64_t>((static_cast<uint32_t>(y) & 0xFFFFu) << 16 | (static_cast<uint32_t>(x) & 0xFFFFu))};
+}
+inline Msg KeyMsg(uint32_t message, uint32_t virtualKey) { return Msg{message, virtualKey, 0}; }
+
+}  // namespace glimmer

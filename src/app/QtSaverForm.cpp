@@ -1,0 +1,305 @@
+#include "app/QtSaverForm.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+#include <QWindow>
+
+#include "app/SaverMain.h"
+#include "platform/MessageBox.h"
+
+#include "app/ForeignWindow.h"
+
+namespace glimmer {
+
+namespace {
+
+QRect ToQRect(const Rect& r) { return QRect(r.Left, r.Top, r.Width(), r.Height()); }
+Rect FromQRect(const QRect& r) { return Rect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
+
+QRect PrimaryScreenGeometry() {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  return screen != nullptr ? screen->geometry() : QRect(0, 0, 640, 480);
+}
+
+QImage WrapScreen(const Bitmap32& bitmap) {
+  return QImage(bitmap.Bytes(), bitmap.Width(), bitmap.Height(), bitmap.Stride(), QImage::Format_RGB32);
+}
+
+class QtSecondForm final : public SecondScreenForm {
+ public:
+  explicit QtSecondForm(const Rect& bounds) : window_(new QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)) {
+    window_->setGeometry(ToQRect(bounds));
+    image_.SetViewSize(bounds.Width(), bounds.Height());
+    auto* view = new QtImageWidget(image_, window_);
+    view->setGeometry(0, 0, bounds.Width(), bounds.Height());
+    image_.OnPresent = [view](const Rect& r) { view->repaint(ToQRect(r)); };
+    window_->show();
+  }
+  ~QtSecondForm() override {
+    image_.OnPresent = nullptr;
+    window_->hide();
+    window_->deleteLater();  // it may be inside an event dispatch now
+  }
+  TImage32& Image32() override { return image_; }
+
+ private:
+  TImage32 image_;
+  QWidget* window_;
+};
+
+}  // namespace
+
+QtImageWidget::QtImageWidget(TImage32& image, QWidget* parent) : QWidget(parent), image_(image) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setAttribute(Qt::WA_NoSystemBackground);
+}
+
+void QtImageWidget::SetColor(const QColor& color) {
+  color_ = color;
+  update();
+}
+
+void QtImageWidget::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  const Bitmap32& screen = image_.Screen();
+  const QRect area = event->rect();
+  if (screen.Empty()) {
+    painter.fillRect(area, color_);
+    return;
+  }
+  const QRect shown = area.intersected(QRect(0, 0, screen.Width(), screen.Height()));
+  if (!shown.isEmpty()) painter.drawImage(shown.topLeft(), WrapScreen(screen), shown);
+  QRegion rest = QRegion(area).subtracted(QRegion(shown));
+  for (const QRect& r : rest) painter.fillRect(r, color_);
+}
+
+void QtImageWidget::resizeEvent(QResizeEvent*) { image_.SetViewSize(width(), height()); }
+
+QtPictureWidget::QtPictureWidget(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
+
+void QtPictureWidget::SetPicture(const Bitmap32& picture) {
+  picture_ = WrapScreen(picture).copy();
+  update();
+}
+
+void QtPictureWidget::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  if (picture_.isNull()) {
+    painter.fillRect(rect(), Qt::black);
+    return;
+  }
+  painter.drawImage(rect(), picture_);
+}
+
+QtPanel::QtPanel(const QString& name, QWidget* parent, const QRect& bounds) : frame_(new QFrame(parent)) {
+  frame_->setObjectName(name);
+  frame_->setGeometry(bounds);
+  frame_->setAutoFillBackground(true);
+}
+
+std::string QtPanel::Name() const { return frame_->objectName().toStdString(); }
+Rect QtPanel::Bounds() const { return FromQRect(frame_->geometry()); }
+void QtPanel::SetBounds(const Rect& bounds) { frame_->setGeometry(ToQRect(bounds)); }
+
+bool QtInputFilter::eventFilter(QObject* receiver, QEvent* event) {
+  std::optional<Msg> message = mapper_.Map(receiver, event);
+  if (!message) return false;
+  try {
+    window_.DeactivateScrSaver(*message);
+  } catch (const std::exception& e) {
+    // The application's general error report.
+    messages_.Show(e.what(), window_.Form().ApplicationTitle(), kMbIconError);
+  }
+  return false;  // every message is still dispatched
+}
+
+QtSaverForm::QtSaverForm(MessageBox& messages)
+    : QWidget(nullptr),
+      messages_(messages),
+      imageWidget_(new QtImageWidget(image32_, this)),
+      prImage_(new QtPictureWidget(this)),
+      panelDisplay_("PanelDisplay", this, QRect(0, 0, 320, 240)),
+      cfgBox_("CfgBox", this, QRect(0, 0, 505, 381)) {
+  resize(640, 480);
+  LayoutChildren();
+  prImage_->hide();
+  panelDisplay_.SetVisible(false);
+  image32_.OnPresent = [this](const Rect& r) { imageWidget_->repaint(ToQRect(r)); };
+  connect(&parentWatch_, &QTimer::timeout, this, [this] { CheckParentAlive(); });
+}
+
+QtSaverForm::~QtSaverForm() {
+  image32_.OnPresent = nullptr;
+  if (filter_) QCoreApplication::instance()->removeEventFilter(filter_.get());
+}
+
+void QtSaverForm::resizeEvent(QResizeEvent*) { LayoutChildren(); }
+
+// Image32 and PrImage fill the client area. Called on every geometry change
+// too, because a hidden widget gets its resize events only when shown and
+// the start routine draws before that.
+void QtSaverForm::LayoutChildren() {
+  imageWidget_->setGeometry(rect());
+  prImage_->setGeometry(rect());
+  image32_.SetViewSize(width(), height());
+}
+
+void QtSaverForm::showEvent(QShowEvent*) {
+  if (window_ != nullptr) window_->FormShow();
+}
+
+void QtSaverForm::closeEvent(QCloseEvent* event) {
+  event->accept();
+  Close();
+}
+
+void QtSaverForm::Close() {
+  if (closing_) return;
+  closing_ = true;
+  if (window_ != nullptr && !window_->Closed()) window_->FormClose();
+  QWidget::hide();
+  terminate_ = true;
+  // exit, not quit: quit does not end the loop of a window embedded in a
+  // foreign one.
+  QCoreApplication::exit(0);
+  QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+}
+
+void QtSaverForm::TerminateApplication() {
+  terminate_ = true;
+  QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+}
+
+bool QtSaverForm::EmbedInto(uint64_t parentWindow) {
+  if (!ForeignWindowExists(parentWindow)) return false;
+  QWindow* parent = QWindow::fromWinId(static_cast<WId>(parentWindow));
+  if (parent == nullptr) return false;
+  setAttribute(Qt::WA_NativeWindow);
+  winId();
+  windowHandle()->setParent(parent);
+  setEnabled(false);
+  parentWindow_ = parentWindow;
+  parentWatch_.start(500);
+  return true;
+}
+
+void QtSaverForm::CheckParentAlive() {
+  if (parentWindow_ != 0 && !ForeignWindowExists(parentWindow_)) {
+    parentWatch_.stop();
+    Close();
+  }
+}
+
+void QtSaverForm::SetWindowState(WindowState state) {
+  state_ = state;
+  if (state == WindowState::Maximized) setGeometry(PrimaryScreenGeometry());
+  LayoutChildren();
+}
+
+void QtSaverForm::SetBorderStyle(BorderStyle style) {
+  border_ = style;
+  setWindowFlag(Qt::FramelessWindowHint, style == BorderStyle::None);
+  if (style == BorderStyle::Dialog) {
+    setWindowFlag(Qt::Dialog, true);
+    setWindowFlag(Qt::MSWindowsFixedSizeDialogHint, true);
+  }
+}
+
+void QtSaverForm::SetStayOnTop(bool onTop) { setWindowFlag(Qt::WindowStaysOnTopHint, onTop); }
+
+Rect QtSaverForm::Bounds() const { return FromQRect(geometry()); }
+
+void QtSaverForm::SetBounds(const Rect& bounds) {
+  setGeometry(ToQRect(bounds));
+  LayoutChildren();
+}
+
+void QtSaverForm::SetClientSize(int width, int height) {
+  resize(width, height);
+  LayoutChildren();
+}
+
+void QtSaverForm::ScaleControls(int numerator, int denominator) {
+  if (denominator == 0) return;
+  for (QObject* child : children()) {
+    auto* widget = qobject_cast<QWidget*>(child);
+    if (widget == nullptr || widget == imageWidget_ || widget == prImage_) continue;
+    const QRect g = widget->geometry();
+    auto scale = [&](int v) { return static_cast<int>(static_cast<int64_t>(v) * numerator / denominator); };
+    widget->setGeometry(scale(g.x()), scale(g.y()), scale(g.width()), scale(g.height()));
+  }
+}
+
+void QtSaverForm::CenterOnScreen() {
+  const QRect screen = PrimaryScreenGeometry();
+  move(screen.left() + (screen.width() - width()) / 2, screen.top() + (screen.height() - height()) / 2);
+}
+
+int QtSaverForm::ScreenWidth() const { return PrimaryScreenGeometry().width(); }
+int QtSaverForm::ScreenHeight() const { return PrimaryScreenGeometry().height(); }
+
+void QtSaverForm::SetApplicationTitle(const std::string& title) { title_ = title; }
+
+void QtSaverForm::SetCaption(const std::string& caption) { setWindowTitle(QString::fromStdString(caption)); }
+
+void QtSaverForm::SetColor(uint32_t color) {
+  const QColor c(static_cast<int>(color & 0xFF), static_cast<int>((color >> 8) & 0xFF), static_cast<int>((color >> 16) & 0xFF));
+  QPalette p = palette();
+  p.setColor(QPalette::Window, c);
+  setPalette(p);
+  imageWidget_->SetColor(c);
+  image32_.SetBackground(ColorToPixel(color));
+}
+
+void QtSaverForm::ShowPreviewPicture(const Bitmap32& picture) {
+  prImage_->SetPicture(picture);
+  prImage_->setGeometry(rect());
+  prImage_->show();
+  prImage_->raise();
+  imageWidget_->hide();
+  image32_.Visible = false;
+}
+
+void QtSaverForm::SetMessageHook(bool installed) {
+  if (installed && !filter_ && window_ != nullptr) {
+    filter_ = std::make_unique<QtInputFilter>(*window_, messages_);
+    QCoreApplication::instance()->installEventFilter(filter_.get());
+  } else if (!installed && filter_) {
+    QCoreApplication::instance()->removeEventFilter(filter_.get());
+    filter_.release()->deleteLater();  // the filter may be running right now
+  }
+}
+
+std::unique_ptr<SecondScreenForm> QtSaverForm::CreateSecondForm(const Rect& bounds) {
+  return std::make_unique<QtSecondForm>(bounds);
+}
+
+void QtSaverForm::ShowForMode() {
+  if (terminate_) return;
+  if (Embedded()) {
+    show();
+    return;
+  }
+  switch (state_) {
+    case WindowState::Maximized:
+      // A bare X server keeps a full-screen window at its old size: set the
+      // screen's geometry first.
+      setGeometry(PrimaryScreenGeometry());
+      showFullScreen();
+      raise();
+      activateWindow();
+      break;
+    case WindowState::Minimized:
+      showMinimized();
+      break;
+    case WindowState::Normal:
+      if (border_ == BorderStyle::Dialog) setFixedSize(size());
+      show();
+      break;
+  }
+}
+
+}  // namespace glimmer

@@ -1,0 +1,436 @@
+#include "app/SaverMain.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+#include "gfx/ImageCodec.h"
+#include "package/ItemExtraction.h"
+#include "package/Windows1252.h"
+#include "platform/RegistryStore.h"
+#include "trans/TransThread.h"
+
+namespace glimmer {
+
+namespace {
+
+constexpr const char* kComponentBanner = "Glimmerbox screen saver component";
+
+uint32_t SecondsToMs(int64_t seconds) {
+  if (seconds <= 0) return 0;
+  return static_cast<uint32_t>(std::min<int64_t>(seconds * 1000, std::numeric_limits<int32_t>::max()));
+}
+
+void RemoveFile(const std::string& path) { std::remove(path.c_str()); }
+
+}  // namespace
+
+TSSWindow::TSSWindow(SaverForm& form, const Platform& platform, SaverContext context)
+    : form_(form), platform_(platform), context_(std::move(context)) {
+  ItemTimer = platform_.Timers.CreateTimer();
+  ItemTimer->SetEnabled(false);
+  ItemTimer->SetInterval(5000);
+  ItemTimer->SetOnTimer([this] { TimerTimer(); });
+  FlashTimer = platform_.Timers.CreateTimer();
+  FlashTimer->SetEnabled(false);
+  FlashTimer->SetInterval(100);
+}
+
+TSSWindow::~TSSWindow() {
+  *alive_ = false;
+  FormDestroy();
+  ScreenSaver.reset();
+}
+
+void TSSWindow::Create() {
+  ScreenSaver = std::make_unique<TScreenSaver>(form_, platform_, context_.Arguments);
+  ScreenSaver->ConfigurationBoxStyle = TConfigBoxStyle::cbsPanel;
+  for (FormPanel* panel : form_.Panels())
+    if (panel->Name() == "CfgBox") ScreenSaver->ConfigurationBoxPanel = panel;
+  ScreenSaver->ConfigurationBoxMessage = kComponentBanner;
+  ScreenSaver->OnPreviewActive = [this](TScreenSaver& s) { ScreenSaverPreviewActive(s); };
+  ScreenSaver->OnMainSaverActive = [this](TScreenSaver& s) { ScreenSaverMainSaverActive(s); };
+  ScreenSaver->OnConfigBoxActive = [this](TScreenSaver& s) { ScreenSaverConfigBoxActive(s); };
+  ScreenSaver->Loaded();
+  try {
+    FormCreate();
+  } catch (const OleSysError&) {
+    throw;  // the program entry installs the control and tries again
+  } catch (const std::exception& e) {
+    // The framework's default report: the rest of the start routine is
+    // skipped and the window still comes up.
+    platform_.Messages.Show(e.what(), form_.ApplicationTitle(), kMbIconError);
+  }
+}
+
+void TSSWindow::ScreenSaverPreviewActive(TScreenSaver& sender) {
+  PreviewActive = true;
+  ScreenSaverMainSaverActive(sender);
+}
+
+void TSSWindow::ScreenSaverMainSaverActive(TScreenSaver&) { SaverActive = true; }
+
+void TSSWindow::ScreenSaverConfigBoxActive(TScreenSaver&) { ReadData(true); }
+
+void TSSWindow::EnableTimer(bool enabled) { ItemTimer->SetEnabled(enabled); }
+
+bool TSSWindow::ItemIsFlash(int index) const {
+  if (index < 0 || index >= ImageCount()) return false;
+  return KindOfExt(Data.Pkg.Images[static_cast<size_t>(index)].Ext.Text()) == ItemKind::Flash;
+}
+
+uint32_t TSSWindow::ItemInterval() const {
+  uint32_t interval = SecondsToMs(Data.Settings.Seconds);
+  if (CurrentItem >= 0 && CurrentItem < ImageCount()) {
+    int32_t duration = Data.Pkg.Images[static_cast<size_t>(CurrentItem)].Duration;
+    if (duration > 0) interval = SecondsToMs(duration);
+  }
+  return interval;
+}
+
+void TSSWindow::FormCreate() {
+  form_.SetApplicationToolWindow(false);
+  form_.Image32().Bitmap.SetSize(form_.ScreenWidth(), form_.ScreenHeight());
+  if (SaverActive) {
+    ShowDirectly = true;
+    if (PreviewActive) {
+      form_.SetColor(0);
+      LoadPreviewImage();
+    } else {
+      platform_.Rng.Reseed();
+      BackgroundBitmap = Bitmap32();
+      BackgroundPicture.reset();
+      if (ReadData(false)) {
+        if (Trailer().FlashControlSize > 0) {
+          FlashControlPtr = platform_.Flash.CreateFlashControl(form_.PanelDisplay().NativeHost());
+          FlashControlPtr->SetVisible(false);
+        }
+        form_.SetMessageHook(true);
+        std::vector<Rect> monitors = platform_.Screens.MonitorRects();
+        MultiMonitor = monitors.size() > 1;
+        if (MultiMonitor) {
+          SecondForm = form_.CreateSecondForm(monitors[1]);
+          SecondImage32 = &SecondForm->Image32();
+          SecondImage32->Bitmap.SetSize(monitors[1].Width(), monitors[1].Height());
+        }
+        if (!Data.Settings.Mute) {
+          if (Data.Settings.ShuffleMelody) {
+            if (MPlayNotify) MPlayNotify();
+          } else if (LoadMelody) {
+            LoadMelody(MelodyIndex);
+          }
+        }
+        Counter = -1;
+        if (Trailer().FirstItemOnce && ImageCount() > 0) {
+          Counter = 0;
+        } else {
+          ChooseNextCounter();
+        }
+        const bool desktopStart = Data.Settings.DesktopStart;
+        if (desktopStart) ShowDirectly = true;
+        if (ImageCount() > 0) LoadImage(Counter, desktopStart);
+        if (!desktopStart) ChooseNextCounter();
+        if (ImageCount() == 0 || VideoPlaying) {
+          EnableTimer(false);
+        } else if (desktopStart) {
+          ItemTimer->SetInterval(1);
+          EnableTimer(true);
+        } else {
+          ItemTimer->SetInterval(ItemInterval());
+          EnableTimer(true);
+          if (ImageCount() == 1 && !ItemIsFlash(0)) EnableTimer(false);
+        }
+        Data.Settings.DesktopStart = false;
+      }
+    }
+  } else if (ConfigPanelStart) {
+    ConfigPanelStart();
+  }
+  platform_.Keys.RegisterHotKey(1, 0, kVkSnapshot);
+  platform_.Keys.RegisterHotKey(2, kModControl | kModAlt, kVkSnapshot);
+}
+
+void TSSWindow::TimerTimer() {
+  if (Trans().TransitionAbort.load()) {
+    FinishScreenSaver(true);
+    return;
+  }
+  EnableTimer(false);
+  if (FlashPlaying) {
+    if (CloseAndStopFlash) CloseAndStopFlash();
+    FlashPlaying = false;
+    form_.Image32().Repaint();
+    if (MultiMonitor && SecondImage32 != nullptr) SecondImage32->Repaint();
+  }
+  if (PreviewActive) {
+    LoadPreviewImage();
+  } else {
+    LoadImage(Counter, false);
+  }
+  ChooseNextCounter();
+  ItemTimer->SetInterval(ItemInterval());
+  const bool busy = Trans().TransitionBusy.load();
+  if (!(ImageCount() < 2 || PreviewActive || VideoPlaying || busy)) EnableTimer(true);
+  if (ImageCount() == 1 && ItemIsFlash(0)) EnableTimer(true);
+}
+
+void TSSWindow::ChooseNextCounter() {
+  const int n = ImageCount();
+  const int prev = Counter;
+  const bool firstOnce = Trailer().FirstItemOnce != 0;
+  Random& rng = platform_.Rng;
+  if (n >= 1) {
+    do {
+      switch (Data.Settings.DisplayOrder) {
+        case 1: {
+          Counter = rng.Next(n);
+          const bool choice = firstOnce ? n >= 3 : n >= 2;
+          if (choice)
+            while (Counter == prev) Counter = rng.Next(n);
+          break;
+        }
+        case 2: {
+          if (MixedDeck.empty()) {
+            for (int i = 0; i < n; ++i) MixedDeck.push_back(i);
+            auto exchange = [&] {
+              int x = rng.Next(n);
+              int y = rng.Next(n);
+              std::swap(MixedDeck[static_cast<size_t>(x)], MixedDeck[static_cast<size_t>(y)]);
+            };
+            if (n == 1) {
+              exchange();
+            } else {
+              int exchanges = 0;
+              do {
+                exchange();
+                ++exchanges;
+              } while (exchanges < 3 * n + 1 || MixedDeck.back() == prev);
+            }
+          }
+          Counter = MixedDeck.back();
+          MixedDeck.pop_back();
+          break;
+        }
+        default:
+          Counter = (Counter + 1) % n;
+          break;
+      }
+    } while (!(n <= 1 || !firstOnce || Counter > 0));
+  }
+  if (n <= 1 || (firstOnce && n <= 2 && prev != 0)) Data.Settings.Effect.clear();
+}
+
+void TSSWindow::FormClose() {
+  if (closed_) return;
+  closed_ = true;
+  Trans().TransitionAbort.store(true);
+  EnableTimer(false);
+  form_.Hide();
+  FormHide();
+  platform_.Cur.ShowCursor(true);
+  try {
+    RemoveFile(TempFolder() + std::string(kDataTempName));
+  } catch (const std::exception&) {
+  }
+  ScreenSaver.reset();
+  if (!PreviewActive) {
+    if (MelodyIndex >= 0 && MelodyIndex < static_cast<int>(Data.Pkg.Music.size())) {
+      if (auto path = TempFilePath(kMusicPrefix, Data.Pkg.Music[static_cast<size_t>(MelodyIndex)].Ext.Text()))
+        RemoveFile(*path);
+    }
+    if (SaverActive) {
+      const std::string link = Windows1252ToUtf8(Data.Pkg.Exitlink());
+      if (!link.empty()) platform_.Sh.OpenUrl(link);
+    } else if (Data.TitleKnown) {
+      try {
+        StoreSettings(platform_.Registry, SettingsKey(Data.Pkg.Title()), Data.Settings);
+      } catch (const std::exception& e) {
+        platform_.Messages.Show(e.what(), form_.ApplicationTitle(), kMbIconError);
+      }
+    }
+  }
+  if (SaverActive) {
+    try {
+      BackgroundBitmap = Bitmap32();
+      BackgroundPicture.reset();
+      Data.Pkg.Images.clear();
+      MemImages.clear();
+      SecondImage32 = nullptr;
+      SecondForm.reset();
+    } catch (...) {
+    }
+  }
+}
+
+void TSSWindow::DeactivateScrSaver(const Msg& message) {
+  if (InputSuspended) return;
+  bool exitDecision = false;
+  const SaverSettings& s = Data.Settings;
+  switch (message.Message) {
+    case kWmMouseMove: {
+      Point p;
+      if (MultiMonitor) {
+        p = platform_.Cur.GetCursorPos();
+      } else {
+        p.X = static_cast<int>(static_cast<uint64_t>(message.LParam) & 0xFFFFu);
+        p.Y = static_cast<int>((static_cast<uint64_t>(message.LParam) >> 16) & 0xFFFFu);
+      }
+      const bool moved = std::abs(p.X - MouseStartPoint.X) > 5 || std::abs(p.Y - MouseStartPoint.Y) > 5;
+      if (!s.ExitMouseMove && moved) {
+        platform_.Cur.ShowCursor(true);
+        exitDecision = false;
+      } else {
+        exitDecision = moved;
+      }
+      break;
+    }
+    case kWmKeyDown:
+    case kWmKeyUp:
+    case kWmSysKeyDown:
+    case kWmSysKeyUp:
+      exitDecision = s.ExitKeyboard;
+      break;
+    case kWmLButtonDown:
+    case kWmRButtonDown:
+    case kWmMButtonDown:
+    case kWmActivate:
+    case kWmNcActivate:
+    case kWmActivateApp:
+      exitDecision = s.ExitMouseButton;
+      break;
+    default:
+      exitDecision = false;
+      break;
+  }
+  const bool keyDown = message.Message == kWmKeyDown;
+  if (!exitDecision && s.ExitESC && keyDown && message.WParam == kVkEscape) exitDecision = true;
+  if (exitDecision && keyDown && message.WParam == kVkF1) {
+    if (!Data.Pkg.F1link().empty()) Data.Pkg.ExtraData[kExitlinkText] = Data.Pkg.F1link();
+  }
+  if (exitDecision && keyDown && message.WParam == kVkF2) {
+    exitDecision = false;
+    SetCurrentImageAsWallpaper();
+  }
+  FinishScreenSaver(exitDecision);
+}
+
+void TSSWindow::FinishScreenSaver(bool finish) {
+  if (closed_) return;
+  const bool busy = Trans().TransitionBusy.load();
+  if (finish && !busy) {
+    Suspend();
+    if (ScreenSaver && !ScreenSaver->VerifyPassword()) finish = false;
+    Resume();
+  }
+  if (!finish) return;
+  try {
+    platform_.Media.SetNotify(false);
+    platform_.Media.Close();
+    const std::string file = platform_.Media.FileName();
+    if (!file.empty()) RemoveFile(file);
+    if (!busy) {
+      form_.Close();
+    } else {
+      Trans().TransitionAbort.store(true);
+      Trans().SkipFinalFrame.store(true);
+    }
+  } catch (...) {
+  }
+}
+
+void TSSWindow::Suspend() {
+  InputSuspended = true;
+  EnableTimer(false);
+}
+
+void TSSWindow::Resume() {
+  EnableTimer(true);
+  InputSuspended = false;
+}
+
+void TSSWindow::RestartTimer() {
+  if (closed_) return;
+  EnableTimer(true);
+  if (Trans().TransitionAbort.load()) FinishScreenSaver(true);
+}
+
+std::function<void()> TSSWindow::GuardedRestartTimer() {
+  std::weak_ptr<bool> alive = alive_;
+  return [this, alive] {
+    auto token = alive.lock();
+    if (token && *token) RestartTimer();
+  };
+}
+
+void TSSWindow::FormShow() { MouseStartPoint = platform_.Cur.GetCursorPos(); }
+
+void TSSWindow::FormHide() { form_.SetMessageHook(false); }
+
+void TSSWindow::FormDestroy() {
+  if (destroyed_) return;
+  destroyed_ = true;
+  platform_.Keys.UnregisterHotKey(1);
+  platform_.Keys.UnregisterHotKey(2);
+}
+
+void TSSWindow::ShowBrokenPackage(const std::string& caption) {
+  platform_.Cur.ShowCursor(true);
+  platform_.Messages.Show(BrokenPackage::kMessage, caption, kMbIconError);
+  form_.TerminateApplication();
+}
+
+bool TSSWindow::ReadData(bool configMode) {
+  ReadDataHooks hooks;
+  hooks.ApplySettings = [this](const SaverData& data) {
+    const std::string title = Windows1252ToUtf8(data.Pkg.Title());
+    form_.SetApplicationTitle(title);
+    form_.SetCaption(title);
+  };
+  hooks.PaintBackground = [this](SaverData& data) {
+    BackgroundBitmap.SetSize(form_.ClientWidth(), form_.ClientHeight());
+    BackgroundPicture.reset();
+    if (auto path = ExtractBackgroundPicture(context_.ExePath, data.Pkg)) {
+      try {
+        BackgroundPicture = std::make_unique<Bitmap32>(LoadPictureFile(*path));
+      } catch (const std::exception& e) {
+        throw BrokenPackage(std::string("background picture: ") + e.what());
+      }
+    }
+    PaintBackground(BackgroundBitmap);
+  };
+  try {
+    glimmer::ReadData(context_.ExePath, configMode, platform_.Registry, platform_.Rng, Data, hooks);
+  } catch (const BrokenPackage&) {
+    ShowBrokenPackage(Data.TitleKnown ? Windows1252ToUtf8(Data.Pkg.Title()) : std::string(kDefaultTitle));
+    return false;
+  }
+  if (!configMode) {
+    form_.SetColor(Data.WindowColor);
+    form_.Image32().SetBackground(ColorToPixel(Data.WindowColor));
+    MemImages.clear();
+    MemImages.resize(Data.Pkg.Images.size());
+    Counter = 0;
+    MelodyIndex = 0;
+  }
+  return true;
+}
+
+void TSSWindow::LoadPreviewImage() {
+  Package pkg;
+  std::optional<std::string> path = ExtractPreviewPicture(context_.ExePath, pkg);
+  if (!path) return;
+  Data.Pkg.Trailer = pkg.Trailer;
+  Data.Pkg.FileSize = pkg.FileSize;
+  Bitmap32 picture;
+  try {
+    picture = LoadPictureFile(*path);
+  } catch (...) {
+    RemoveFile(*path);
+    throw;
+  }
+  form_.ShowPreviewPicture(picture);
+  RemoveFile(*path);
+}
+
+}  // namespace glimmer

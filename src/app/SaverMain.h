@@ -1,0 +1,166 @@
+// TSSWindow: the main window's logic: slideshow, preview and configuration
+// panel in one. It runs the start routine (FormCreate), the item timer
+// (TimerTimer), the choice of the next item, the slide loader (LoadImage),
+// the input filter (DeactivateScrSaver) and the close handler (FormClose).
+// It works on a SaverForm (the Qt window, or a recording form in tests) and
+// the platform services; it never touches Qt itself.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/Messages.h"
+#include "app/SaverForm.h"
+#include "app/ScreenSaver.h"
+#include "gfx/Bitmap32.h"
+#include "package/ReadData.h"
+#include "platform/Platform.h"
+#include "trans/TransEnv.h"
+
+namespace glimmer {
+
+inline constexpr const char* kDefaultTitle = "Screen Saver";
+
+// One decoded still picture of the image cache.
+struct MemImage {
+  bool Loaded = false;
+  std::unique_ptr<Bitmap32> Bitmap;
+  std::unique_ptr<Bitmap32> Mask;
+};
+using TMemImageArray = std::vector<MemImage>;
+
+// Transition step counts by EffectSpeed 1..10 for 800- and 1024-wide windows.
+inline constexpr int SpeedSteps800[10] = {800, 600, 400, 200, 100, 60, 40, 20, 8, 4};
+inline constexpr int SpeedSteps1024[10] = {1024, 768, 400, 256, 128, 64, 32, 16, 8, 4};
+// Steps for a window of the given outer width. Speeds outside 1..10 are
+// clamped into that range.
+int TransitionSteps(int windowWidth, int effectSpeed);
+
+// What the window needs besides the platform.
+struct SaverContext {
+  std::string ExePath;                 // the program's own file
+  std::vector<std::string> Arguments;  // the command line without the program name
+  MainThreadInvoker* Invoker = nullptr;
+};
+
+
+class TSSWindow {
+ public:
+  TSSWindow(SaverForm& form, const Platform& platform, SaverContext context);
+  ~TSSWindow();
+  TSSWindow(const TSSWindow&) = delete;
+  TSSWindow& operator=(const TSSWindow&) = delete;
+
+  // Creation in the framework's order: the mode component is loaded (mode
+  // decided, mode events fired), then the start routine runs.
+  void Create();
+
+  // Mode events of the component.
+  void ScreenSaverPreviewActive(TScreenSaver& sender);
+  void ScreenSaverMainSaverActive(TScreenSaver& sender);
+  void ScreenSaverConfigBoxActive(TScreenSaver& sender);
+
+  // Slideshow controller.
+  void FormCreate();
+  void TimerTimer();
+  void ChooseNextCounter();
+  void FormClose();
+
+  // Exit input.
+  void DeactivateScrSaver(const Msg& message);
+  void FinishScreenSaver(bool finish);
+  void Suspend();
+  void Resume();
+  void RestartTimer();
+  void FormShow();
+  void FormHide();
+  void FormDestroy();
+
+  // Slide loader.
+  void LoadImage(int index, bool fromDesktop);
+  int RandomEffect(const std::string& selection);
+  void CopyDesktop(Bitmap32& canvas);
+  void LoadPreviewImage();
+  void LoadMask(int index, Bitmap32& mask);
+  void DrawItemCaption(Bitmap32& frame, const ImageEntry& entry);
+  bool ReadData(bool configMode);
+
+  // Wallpaper.
+  void SetCurrentImageAsWallpaper();
+  void SetWallpaper(const std::string& path, bool stretched);
+  std::string WallpaperPath() const;
+
+  // Mode flags.
+  bool SaverActive = false;
+  bool PreviewActive = false;
+
+  // Controller state.
+  int Counter = -1;
+  std::vector<int> MixedDeck;
+  std::unique_ptr<Timer> ItemTimer;   // the slideshow's `Timer`
+  std::unique_ptr<Timer> FlashTimer;  // Flash end watch (100 ms)
+  bool MultiMonitor = false;
+  std::unique_ptr<SecondScreenForm> SecondForm;
+  TImage32* SecondImage32 = nullptr;
+  Bitmap32 BackgroundBitmap;
+  std::unique_ptr<Bitmap32> BackgroundPicture;
+
+  // Slide loader state.
+  bool ShowDirectly = false;
+  int CurrentPicture = 0;
+  int CurrentItem = -1;
+  bool FlashPlaying = false;
+  bool VideoPlaying = false;
+  std::unique_ptr<FlashControl> FlashControlPtr;
+  bool ShowOnPrimary = false;
+  TMemImageArray MemImages;
+
+  // Exit input state.
+  Point MouseStartPoint;
+  bool InputSuspended = false;
+
+  // The package as read, and the settings in memory.
+  SaverData Data;
+  int MelodyIndex = 0;
+  std::unique_ptr<TScreenSaver> ScreenSaver;
+
+  // Music and movies plug in here (the playlist and the movie panel); unset
+  // hooks do nothing.
+  std::function<void(int index)> LoadMelody;
+  std::function<void()> MPlayNotify;
+  std::function<void(int index, ItemKind kind, const std::string& path)> PlayMovie;
+  std::function<void()> CloseAndStopFlash;
+  // The configuration panel's start and its store-back (the panel's own
+  // controls); unset hooks do nothing.
+  std::function<void()> ConfigPanelStart;
+  // Writes a notice onto a bitmap with the canvas's current font (the text
+  // renderer plugs in here).
+  std::function<void(Bitmap32& bitmap, const std::string& text, Point at)> WallpaperNotice;
+
+  bool Closed() const { return closed_; }
+  const SaverContext& Context() const { return context_; }
+  SaverForm& Form() { return form_; }
+
+ private:
+  const PackageTrailer& Trailer() const { return Data.Pkg.Trailer; }
+  int ImageCount() const { return static_cast<int>(Data.Pkg.Images.size()); }
+  bool ItemIsFlash(int index) const;
+  void EnableTimer(bool enabled);
+  uint32_t ItemInterval() const;
+  void PaintBackground(Bitmap32& target);
+  void ShowBrokenPackage(const std::string& caption);
+  TransEnv MakeTransEnv(TImage32& target);
+  std::function<void()> GuardedRestartTimer();
+
+  SaverForm& form_;
+  Platform platform_;
+  SaverContext context_;
+  bool closed_ = false;
+  bool destroyed_ = false;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace glimmer

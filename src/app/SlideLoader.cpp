@@ -1,0 +1,163 @@
+// The slide loader of TSSWindow: one package item to the screen.
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
+#include "app/SaverMain.h"
+#include "gfx/ImageCodec.h"
+#include "package/ItemExtraction.h"
+#include "package/Windows1252.h"
+#include "slides/Background.h"
+#include "slides/Filters.h"
+#include "slides/Fitting.h"
+#include "slides/TextOverlay.h"
+#include "trans/TransThread.h"
+
+namespace glimmer {
+
+namespace {
+
+Color RandomColor(Random& rng) {
+  uint32_t blue = static_cast<uint32_t>(rng.Next(256));
+  uint32_t green = static_cast<uint32_t>(rng.Next(256));
+  uint32_t red = static_cast<uint32_t>(rng.Next(256));
+  return red | green << 8 | blue << 16;
+}
+
+}  // namespace
+
+int TransitionSteps(int windowWidth, int effectSpeed) {
+  const int speed = std::clamp(effectSpeed, 1, 10);
+  if (windowWidth == 800) return SpeedSteps800[speed - 1];
+  if (windowWidth == 1024) return SpeedSteps1024[speed - 1];
+  return ((windowWidth / speed) / 4) * 4;
+}
+
+int TSSWindow::RandomEffect(const std::string& selection) {
+  if (selection.empty()) return 0;
+  const int position = platform_.Rng.Next(static_cast<int>(selection.size()));
+  return static_cast<unsigned char>(selection[static_cast<size_t>(position)]);
+}
+
+void TSSWindow::CopyDesktop(Bitmap32& canvas) {
+  platform_.Desktop.CopyDesktop(canvas, form_.ScreenWidth(), form_.ScreenHeight());
+}
+
+void TSSWindow::PaintBackground(Bitmap32& target) {
+  const PackageTrailer& t = Trailer();
+  PaintGradient(target, GradientStyleTable(t.GradientStyle), t.BackgroundColor1,
+                SizeRect(target.Width(), target.Height()), t.BackgroundColor2);
+  if (BackgroundPicture)
+    DrawBackgroundPicture(target, target.Width(), target.Height(), t.BackgroundPictureMode, *BackgroundPicture,
+                          PictureDrawsWithAlpha(t.BackgroundExt.Text()));
+}
+
+TransEnv TSSWindow::MakeTransEnv(TImage32& target) {
+  TransEnv env;
+  env.Target = &target;
+  env.Invoker = context_.Invoker;
+  env.Clk = &platform_.Clk;
+  env.Rng = &platform_.Rng;
+  return env;
+}
+
+void TSSWindow::LoadMask(int index, Bitmap32& mask) {
+  try {
+    if (index < 0 || index >= static_cast<int>(Data.Pkg.Masks.size())) return;
+    std::optional<std::string> path = ExtractMask(context_.ExePath, Data.Pkg, index);
+    if (!path) return;
+    std::vector<uint8_t> bytes = ReadFileBytes(*path);
+    mask = DecodeMask(bytes, Data.Pkg.Masks[static_cast<size_t>(index)].Format);
+    std::remove(path->c_str());
+  } catch (...) {
+  }
+}
+
+void TSSWindow::LoadImage(int index, bool fromDesktop) {
+  PackageTrailer& trailer = Data.Pkg.Trailer;
+  Random& rng = platform_.Rng;
+  if (trailer.RenewBackground) {
+    if (trailer.RandomColors) {
+      trailer.BackgroundColor1 = RandomColor(rng);
+      trailer.BackgroundColor2 = RandomColor(rng);
+    }
+    if (trailer.RandomGradient) trailer.GradientStyle = rng.Next(8) + 1;
+    PaintBackground(BackgroundBitmap);
+  }
+  Bitmap32 frame(form_.ClientWidth(), form_.ClientHeight());
+  glimmer::CopyRect(frame, 0, 0, BackgroundBitmap, BackgroundBitmap.BoundsRect());
+  if (fromDesktop) {
+    CopyDesktop(frame);
+    glimmer::CopyRect(form_.Image32().Bitmap, 0, 0, frame, frame.BoundsRect());
+  }
+  try {
+    FlashPlaying = false;
+    const ImageEntry& entry = Data.Pkg.Images.at(static_cast<size_t>(index));
+    MemImage& mem = MemImages.at(static_cast<size_t>(index));
+    const int stretch = entry.ItemStretch != -1 ? entry.ItemStretch : Data.Settings.Stretch;
+    const std::string ext = entry.Ext.Text();
+    std::optional<std::string> path = TempFilePath(kItemPrefix, ext);
+    if (!path) throw std::runtime_error("unsafe item extension");
+    if (!mem.Loaded) ExtractImageItem(context_.ExePath, Data.Pkg, index);
+    const ItemKind kind = KindOfExt(ext);
+    if (kind != ItemKind::Picture) {
+      if (!PlayMovie) throw std::runtime_error("no movie player");
+      glimmer::CopyRect(form_.Image32().Bitmap, 0, 0, frame, frame.BoundsRect());
+      if (MultiMonitor && SecondImage32 != nullptr)
+        glimmer::CopyRect(SecondImage32->Bitmap, 0, 0, frame, frame.BoundsRect());
+      PlayMovie(index, kind, *path);
+    } else {
+      TImage32* target = &form_.Image32();
+      if (!fromDesktop) {
+        if (!mem.Loaded) {
+          mem.Bitmap = std::make_unique<Bitmap32>(LoadPictureFile(*path));
+          ApplyFilter(*mem.Bitmap, entry.Filter);
+          mem.Loaded = true;
+          if (entry.MaskIndex >= 0) {
+            mem.Mask = std::make_unique<Bitmap32>();
+            LoadMask(entry.MaskIndex, *mem.Mask);
+          } else {
+            mem.Mask.reset();
+          }
+        }
+        const Rect rect =
+            PictureTargetRect(stretch, frame.Width(), frame.Height(), mem.Bitmap->Width(), mem.Bitmap->Height(), rng);
+        ComposePicture(*mem.Bitmap, frame, rect, mem.Mask.get());
+        CurrentPicture = index;
+        CurrentItem = index;
+        DrawItemCaption(frame, entry);
+        ShowOnPrimary = MultiMonitor ? !ShowOnPrimary : true;
+        if (!ShowOnPrimary && SecondImage32 != nullptr) target = SecondImage32;
+        target->BeginUpdate();
+        glimmer::CopyRect(target->Bitmap, 0, 0, frame, frame.BoundsRect());
+        target->EndUpdate();
+      }
+      if (ShowDirectly) {
+        form_.Image32().CopyRect(frame.BoundsRect(), frame, frame.BoundsRect());
+        if (MultiMonitor && SecondImage32 != nullptr) {
+          SecondImage32->CopyRect(frame.BoundsRect(), frame, frame.BoundsRect());
+          glimmer::CopyRect(SecondImage32->Bitmap, 0, 0, frame, frame.BoundsRect());
+        }
+      } else {
+        const int steps = TransitionSteps(form_.Bounds().Width(), Data.Settings.EffectSpeed);
+        RunTransition(MakeTransEnv(*target), frame, RandomEffect(Data.Settings.Effect), 9, steps, false,
+                      GuardedRestartTimer());
+      }
+      std::remove(path->c_str());
+    }
+  } catch (...) {
+    return;  // the item is skipped; ShowDirectly keeps its value
+  }
+  ShowDirectly = false;
+}
+
+void TSSWindow::DrawItemCaption(Bitmap32& frame, const ImageEntry& entry) {
+  if (CurrentPicture < 0) return;
+  const std::string text = Windows1252ToUtf8(entry.Text.Text());
+  if (text.empty()) return;
+  DrawTextOverlay(frame, text, entry.TextColor, entry.TextBackColor, Windows1252ToUtf8(entry.TextFont.Text()),
+                  entry.TextSize, entry.TextStyle, entry.TextMargin, entry.TextPosition, entry.TextTransparent != 0,
+                  entry.TextMultiLine != 0, entry.TextShadow != 0, form_.ScreenWidth(), form_.ScreenHeight());
+}
+
+}  // namespace glimmer

@@ -1,0 +1,103 @@
+// glimmerbox-player: the screen-saver player. A saver is a copy of this
+// program with a content package appended; the first argument is the
+// screen-saver switch (/s, /p ID, /c, /a ID).
+#include <QApplication>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "app/Entry.h"
+#include "app/QtSaverForm.h"
+#include "app/SaverMain.h"
+#include "platform/SqliteRegistryStore.h"
+#include "platform/qt/QtMainThreadInvoker.h"
+#include "platform/qt/QtPlatform.h"
+#include "trans/TransThread.h"
+
+using namespace glimmer;
+
+namespace {
+
+// A transition still running when the loop ends is aborted; its last
+// publications need the event loop, so keep it turning until it is done.
+void EndRunningTransition(MainThreadInvoker& invoker) {
+  Trans().SkipFinalFrame = true;
+  Trans().TransitionAbort = true;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (Trans().TransitionBusy.load() && std::chrono::steady_clock::now() < deadline) {
+    invoker.ProcessPending();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  invoker.ProcessPending();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> arguments(argv + 1, argv + argc);
+  if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND")) qputenv("QT_MEDIA_BACKEND", "gstreamer");
+  QApplication app(argc, argv);
+  QApplication::setQuitOnLastWindowClosed(false);
+
+  std::unique_ptr<SqliteRegistryStore> registry;
+  try {
+    registry = std::make_unique<SqliteRegistryStore>();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "glimmerbox-player: %s\n", e.what());
+    return 1;
+  }
+  SystemClock clock;
+  StdRandom random;
+  QtPlatformServices services;
+  Platform platform = services.Make(*registry, clock, random);
+  QtMainThreadInvoker invoker;
+
+  SaverContext context;
+  context.ExePath = QCoreApplication::applicationFilePath().toStdString();
+  context.Arguments = arguments;
+  context.Invoker = &invoker;
+
+  std::unique_ptr<QtSaverForm> form;
+  std::unique_ptr<TSSWindow> window;
+  bool terminate = false;
+
+  StartUpSteps steps;
+  steps.SetApplicationTitle = [](const std::string&) {};
+  steps.CreateMainWindow = [&] {
+    form = std::make_unique<QtSaverForm>(services.Messages);
+    form->SetApplicationTitle(kDefaultTitle);
+    window = std::make_unique<TSSWindow>(*form, platform, context);
+    form->Attach(window.get());
+    window->Create();
+  };
+  steps.DiscardMainWindow = [&] {
+    if (form) form->Attach(nullptr);
+    window.reset();
+    form.reset();
+  };
+  steps.InstallFlashControl = [] {};
+  steps.ShowMessage = [&](const std::string& text, const std::string& caption, unsigned flags) {
+    services.Messages.Show(text, caption, flags);
+  };
+  steps.Terminate = [&] { terminate = true; };
+  steps.CreateAboutWindow = [] {};
+  steps.RunMessageLoop = [&] {
+    if (terminate || !form || form->TerminationRequested()) return 0;
+    form->ShowForMode();
+    return QApplication::exec();
+  };
+
+  int result = 0;
+  try {
+    result = RunStartUp(steps);
+  } catch (const std::exception& e) {
+    services.Messages.Show(e.what(), kDefaultTitle, kMbIconError);
+    result = 1;
+  }
+  EndRunningTransition(invoker);
+  if (form) form->Attach(nullptr);
+  window.reset();
+  form.reset();
+  return result;
+}
