@@ -1,0 +1,61 @@
+// Per-frame bitmap primitives of the transitions at 1920x1080 and 3840x2160:
+// stretching copy (enlarging and reducing), 1:1 copy and constant-opacity blend.
+#include <benchmark/benchmark.h>
+
+#include "gfx/Bitmap32.h"
+
+namespace {
+
+using glimmer::Bitmap32;
+using glimmer::Rect;
+
+Bitmap32 Pattern(int w, int h) {
+  Bitmap32 b(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) b.Set(x, y, 0xFF000000u | static_cast<uint32_t>(x * 2654435761u ^ y));
+  return b;
+}
+
+void BM_StretchCopyEnlarge(benchmark::State& state) {
+  const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+  Bitmap32 src = Pattern(w * 2 / 3, h * 2 / 3), dst(w, h);
+  for (auto _ : state) {
+    glimmer::StretchCopy(dst, dst.BoundsRect(), src, src.BoundsRect());
+    benchmark::DoNotOptimize(dst.Bits());
+  }
+}
+BENCHMARK(BM_StretchCopyEnlarge)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
+
+void BM_StretchCopyReduce(benchmark::State& state) {
+  const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+  Bitmap32 src = Pattern(w, h), dst(w, h);
+  for (auto _ : state) {
+    glimmer::StretchCopy(dst, Rect{0, 0, w * 3 / 4, h * 3 / 4}, src, src.BoundsRect());
+    benchmark::DoNotOptimize(dst.Bits());
+  }
+}
+BENCHMARK(BM_StretchCopyReduce)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
+
+void BM_CopyRect(benchmark::State& state) {
+  const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+  Bitmap32 src = Pattern(w, h), dst(w, h);
+  for (auto _ : state) {
+    glimmer::CopyRect(dst, 0, 0, src, src.BoundsRect());
+    benchmark::DoNotOptimize(dst.Bits());
+  }
+}
+BENCHMARK(BM_CopyRect)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
+
+void BM_BlendConstant(benchmark::State& state) {
+  const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+  Bitmap32 src = Pattern(w, h), dst(w, h);
+  for (auto _ : state) {
+    glimmer::BlendConstant(dst, 0, 0, src, src.BoundsRect(), 100);
+    benchmark::DoNotOptimize(dst.Bits());
+  }
+}
+BENCHMARK(BM_BlendConstant)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
