@@ -1,0 +1,339 @@
+// Runs `glimmerbox build`, `inspect` and `extract` as a user would.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <limits>
+#include <set>
+
+#include <nlohmann/json.hpp>
+
+#include "package/ByteOrder.h"
+#include "package/PackageFormat.h"
+#include "package/PackageReader.h"
+#include "package/Fixtures.h"
+
+namespace glimmer {
+namespace {
+
+using nlohmann::json;
+using test::Pattern;
+using test::ReadBytes;
+using test::ScratchDir;
+using test::WriteBytes;
+
+struct Result {
+  int code = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+Result Tool(const ScratchDir& dir, const std::vector<std::string>& args) {
+  std::string cmd = Quote(GLIMMERBOX_EXE);
+  for (const auto& a : args) cmd += " " + Quote(a);
+  cmd += " >" + Quote(dir.File("stdout")) + " 2>" + Quote(dir.File("stderr"));
+  const int status = std::system(cmd.c_str());
+  Result r;
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  auto out = ReadBytes(dir.File("stdout"));
+  auto err = ReadBytes(dir.File("stderr"));
+  r.out.assign(out.begin(), out.end());
+  r.err.assign(err.begin(), err.end());
+  return r;
+}
+
+void WriteText(const std::string& path, const std::string& text) { WriteBytes(path, test::Bytes(text)); }
+
+const std::string kBroken =
+    "The screen saver can not run because of one of the following reasons:\r\n\r\n"
+    "* The file is corrupted\r\n* Your computer is out of resources\r\n* Windows error\n";
+
+// A manifest that sets every field to something other than its default.
+json FullManifest(const ScratchDir& dir) {
+  WriteBytes(dir.File("a.jpg"), Pattern(3000, 1));
+  WriteBytes(dir.File("b.png"), Pattern(2000, 2));
+  WriteBytes(dir.File("c.mpeg"), Pattern(1500, 3));
+  WriteBytes(dir.File("m.gif"), Pattern(300, 4));
+  WriteBytes(dir.File("m2.bin"), Pattern(200, 5));
+  WriteBytes(dir.File("t.wav"), Pattern(4000, 6));
+  WriteBytes(dir.File("t2.mid"), Pattern(500, 7));
+  WriteBytes(dir.File("bg.jpg"), Pattern(800, 8));
+  WriteBytes(dir.File("p.bmp"), Pattern(100, 9));
+  WriteBytes(dir.File("ban.bmp"), Pattern(120, 10));
+  WriteBytes(dir.File("ctl.ocx"), Pattern(90, 11));
+  WriteBytes(dir.File("stub"), test::FakeStub());
+  json texts = {{"Title", "Caf\xC3\xA9 Show"},
+                {"AboutText", "About\r\nline two \xE2\x82\xAC"},
+                {"Website", "https://example.org/"},
+                {"F1link", "https://example.org/f1"},
+                {"Exitlink", "https://example.org/exit"},
+                {"Bannerlink", "https://example.org/banner"},
+                {"Reserved4", "r4"},
+                {"Reserved15", ""},
+                {"Effect", {3, 1, 116, 3}}};
+  json defaults = {{"Seconds", 17},          {"DisplayOrder", 2},       {"GradientStyle", 8},
+                   {"BackgroundPictureMode", 1}, {"Stretch", 5},      {"EffectSpeed", 9},
+                   {"BackgroundColor1", "#102030"}, {"BackgroundColor2", 0x00ABCDEF}};
+  for (const char* flag : {"RandomColors", "RandomGradient", "RenewBackground", "Mute", "ShuffleMelody",
+                           "DesktopStart", "FirstItemOnce", "PlayOneRandom", "HideGeneralTab", "HidePositionTab",
+                           "HideEffectsTab", "HideSoundTab", "HideBehaviorTab"}) {
+    defaults[flag] = true;
+  }
+  for (const char* flag : {"Loop", "ExitMouseMove", "ExitMouseButton", "ExitKeyboard", "ExitESC"}) defaults[flag] = false;
+  json items = json::array();
+  items.push_back({{"file", "a.jpg"},
+                   {"Text", "Caption \xC3\xA9"},
+                   {"TextFont", "DejaVu Serif"},
+                   {"TextPosition", 4},
+                   {"TextColor", "#FF0000"},
+                   {"TextMargin", 12},
+                   {"TextBackColor", 255},
+                   {"TextStyle", 6},
+                   {"TextSize", 30},
+                   {"TextTransparent", 1},
+                   {"TextMultiLine", 1},
+                   {"TextShadow", 1},
+                   {"Duration", 9},
+                   {"ItemStretch", 3},
+                   {"MaskIndex", 1},
+                   {"Filter", 2}});
+  items.push_back({{"file", "b.png"}, {"Ext", ".PNG"}, {"compress", false}, {"Duration", -2}});
+  items.push_back({{"file", "c.mpeg"}});
+  return {{"stub", "stub"},
+          {"output", "out.scr"},
+          {"texts", texts},
+          {"defaults", defaults},
+          {"items", items},
+          {"masks", {{{"file", "m.gif"}}, {{"file", "m2.bin"}, {"Format", 7}, {"compress", false}}}},
+          {"music", {{{"file", "t.wav"}}, {{"file", "t2.mid"}, {"Ext", ".MID"}}}},
+          {"background", "bg.jpg"},
+          {"preview", "p.bmp"},
+          {"banner", "ban.bmp"},
+          {"flashControl", "ctl.ocx"}};
+}
+
+TEST(PackageTool, BuildThenInspectRoundTripsEveryField) {
+  ScratchDir dir;
+  const json m = FullManifest(dir);
+  WriteText(dir.File("show.json"), m.dump(2));
+  const Result build = Tool(dir, {"build", dir.File("show.json")});
+  ASSERT_EQ(build.code, 0) << build.err;
+  const Result inspect = Tool(dir, {"inspect", dir.File("out.scr"), "--json"});
+  ASSERT_EQ(inspect.code, 0) << inspect.err;
+  const json j = json::parse(inspect.out);
+
+  for (const auto& [name, value] : m["texts"].items()) EXPECT_EQ(j["texts"][name], value) << name;
+  EXPECT_EQ(j["texts"]["Reserved5"], "");
+  const json& t = j["trailer"];
+  for (const auto& [name, value] : m["defaults"].items()) {
+    if (name == "BackgroundColor1") {
+      EXPECT_EQ(t[name], 0x00302010) << name;  // #RRGGBB becomes 0x00BBGGRR
+    } else {
+      EXPECT_EQ(t[name], value) << name;
+    }
+  }
+  EXPECT_EQ(t["BackgroundExt"], ".jpg");
+  EXPECT_EQ(t["ImageCount"], 3);
+  EXPECT_EQ(t["MaskCount"], 2);
+  EXPECT_EQ(t["MusicCount"], 2);
+  EXPECT_EQ(t["BackgroundSize"], 800);
+  EXPECT_EQ(t["PreviewSize"], 100);
+  EXPECT_EQ(t["BannerSize"], 120);
+  EXPECT_EQ(t["FlashControlSize"], 90);
+  EXPECT_EQ(t["PackageSize"], j["FileSize"].get<int64_t>() - static_cast<int64_t>(test::FakeStub().size()));
+
+  ASSERT_EQ(j["images"].size(), 3u);
+  for (const auto& [name, value] : m["items"][0].items()) {
+    if (name == "file") continue;
+    if (name == "TextColor") {
+      EXPECT_EQ(j["images"][0][name], 0x000000FF);
+    } else {
+      EXPECT_EQ(j["images"][0][name], value) << name;
+    }
+  }
+  EXPECT_EQ(j["images"][0]["Ext"], ".jpg");
+  EXPECT_EQ(j["images"][0]["Kind"], "picture");
+  EXPECT_EQ(j["images"][0]["Size"], 3000);
+  EXPECT_GT(j["images"][0]["CompressedSize"], 0);
+  EXPECT_EQ(j["images"][1]["Ext"], ".PNG");
+  EXPECT_EQ(j["images"][1]["CompressedSize"], 0);
+  EXPECT_EQ(j["images"][1]["Duration"], -2);
+  EXPECT_EQ(j["images"][1]["ItemStretch"], -1);
+  EXPECT_EQ(j["images"][1]["MaskIndex"], -1);
+  EXPECT_EQ(j["images"][2]["Ext"], ".mpeg");
+  EXPECT_EQ(j["images"][2]["Kind"], "video");
+  EXPECT_EQ(j["masks"][0]["Format"], 2);
+  EXPECT_EQ(j["masks"][1]["Format"], 7);
+  EXPECT_EQ(j["masks"][1]["CompressedSize"], 0);
+  EXPECT_EQ(j["music"][0]["Ext"], ".wav");
+  EXPECT_EQ(j["music"][1]["Ext"], ".MID");
+  EXPECT_EQ(j["music"][1]["Size"], 500);
+
+  // extract gives back every input byte for byte.
+  const Result extract = Tool(dir, {"extract", dir.File("out.scr"), dir.File("x")});
+  ASSERT_EQ(extract.code, 0) << extract.err;
+  const std::pair<const char*, const char*> files[] = {
+      {"item-000.jpg", "a.jpg"},   {"item-001.PNG", "b.png"},      {"item-002.mpeg", "c.mpeg"},
+      {"mask-000.gif", "m.gif"},   {"mask-001.gif", "m2.bin"},     {"music-000.wav", "t.wav"},
+      {"music-001.MID", "t2.mid"}, {"background.jpg", "bg.jpg"},   {"preview.bmp", "p.bmp"},
+      {"banner.bmp", "ban.bmp"},   {"flash-control.ocx", "ctl.ocx"},
+  };
+  for (const auto& [out, in] : files) {
+    EXPECT_EQ(ReadBytes(dir.File(std::string("x/") + out)), ReadBytes(dir.File(in))) << out;
+  }
+}
+
+TEST(PackageTool, StoreLeavesEveryItemUncompressed) {
+  ScratchDir dir;
+  WriteText(dir.File("show.json"), FullManifest(dir).dump());
+  ASSERT_EQ(Tool(dir, {"build", dir.File("show.json"), "--store", "-o", dir.File("s.scr")}).code, 0);
+  const Package p = ReadPackage(dir.File("s.scr"));
+  for (const auto& e : p.Images) EXPECT_EQ(e.CompressedSize, 0);
+  for (const auto& e : p.Masks) EXPECT_EQ(e.CompressedSize, 0);
+  for (const auto& e : p.Music) EXPECT_EQ(e.CompressedSize, 0);
+  EXPECT_GT(p.Trailer.BackgroundCompressedSize, 0);  // always a zlib stream
+}
+
+TEST(PackageTool, BuildsFromAFolderWithFlags) {
+  ScratchDir dir;
+  std::filesystem::create_directory(dir.File("pics"));
+  WriteBytes(dir.File("pics/2.png"), Pattern(100, 1));
+  WriteBytes(dir.File("pics/1.jpg"), Pattern(100, 2));
+  WriteBytes(dir.File("pics/clip.swf"), Pattern(100, 3));
+  WriteBytes(dir.File("pics/notes.txt"), Pattern(100, 4));
+  WriteBytes(dir.File("pics/song.mp3"), Pattern(100, 5));
+  WriteBytes(dir.File("stub"), test::FakeStub());
+  const Result r = Tool(dir, {"build", dir.File("pics"), "-o", dir.File("f.scr"), "--stub", dir.File("stub"),
+                              "--title", "Folder Show", "--seconds", "12", "--order", "mixed", "--stretch", "4",
+                              "--effects", "1,5,116"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const Package p = ReadPackage(dir.File("f.scr"));
+  ASSERT_EQ(p.Images.size(), 3u);
+  EXPECT_EQ(p.Images[0].Ext.Text(), ".jpg");
+  EXPECT_EQ(p.Images[1].Ext.Text(), ".png");
+  EXPECT_EQ(p.Images[2].Ext.Text(), ".swf");
+  ASSERT_EQ(p.Music.size(), 1u);
+  EXPECT_EQ(p.Title(), "Folder Show");
+  EXPECT_EQ(p.Trailer.Seconds, 12);
+  EXPECT_EQ(p.Trailer.DisplayOrder, 2);
+  EXPECT_EQ(p.Trailer.Stretch, 4);
+  EXPECT_EQ(p.Effect(), "\x01\x05\x74");
+}
+
+TEST(PackageTool, DemoBuildsAndReads) {
+  ScratchDir dir;
+  WriteBytes(dir.File("stub"), test::FakeStub());
+  const Result r = Tool(dir, {"build", "--demo", "-o", dir.File("demo.scr"), "--stub", dir.File("stub")});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const Package p = ReadPackage(dir.File("demo.scr"));
+  EXPECT_GE(p.Images.size(), 4u);
+  EXPECT_EQ(p.Masks.size(), 1u);
+  EXPECT_EQ(p.Music.size(), 1u);
+  EXPECT_GT(p.Trailer.PreviewSize, 0);
+  EXPECT_FALSE(p.Title().empty());
+  std::set<std::string> exts;
+  for (const auto& e : p.Images) exts.insert(e.Ext.Text());
+  EXPECT_TRUE(exts.count(".jpg") && exts.count(".png") && exts.count(".gif") && exts.count(".bmp"));
+}
+
+TEST(PackageTool, BrokenPackagesExitTwoWithThePlayersMessage) {
+  ScratchDir dir;
+  WriteText(dir.File("show.json"), FullManifest(dir).dump());
+  ASSERT_EQ(Tool(dir, {"build", dir.File("show.json"), "-o", dir.File("good.scr")}).code, 0);
+  const auto good = ReadBytes(dir.File("good.scr"));
+  auto withTrailer = [&](auto change) {
+    auto f = good;
+    PackageTrailer t =
+        DecodeTrailer(std::span<const uint8_t, kTrailerSize>(f.data() + f.size() - kTailSize, kTrailerSize));
+    change(t);
+    auto enc = EncodeTrailer(t);
+    std::copy(enc.begin(), enc.end(), f.end() - kTailSize);
+    return f;
+  };
+  const int32_t kMax = std::numeric_limits<int32_t>::max();
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> cases = {
+      {"bare executable", test::FakeStub()},
+      {"truncated", std::vector<uint8_t>(good.begin(), good.end() - 100)},
+      {"head cut off", std::vector<uint8_t>(good.begin() + static_cast<long>(good.size() - 200), good.end())},
+      {"wrong mark", [&] {
+         auto f = good;
+         f.back() = 'X';
+         return f;
+       }()},
+      {"negative size", withTrailer([](PackageTrailer& t) { t.PreviewSize = -1; })},
+      {"oversized size", withTrailer([&](PackageTrailer& t) { t.ImageSectionSize = kMax; })},
+      {"negative PackageSize", withTrailer([](PackageTrailer& t) { t.PackageSize = -100; })},
+      {"oversized PackageSize", withTrailer([&](PackageTrailer& t) { t.PackageSize = kMax; })},
+      {"negative count", withTrailer([](PackageTrailer& t) { t.MaskCount = -1; })},
+      {"count 2^31-1", withTrailer([&](PackageTrailer& t) { t.ImageCount = kMax; })},
+      {"music count 2^31-1", withTrailer([&](PackageTrailer& t) { t.MusicCount = kMax; })},
+  };
+  for (const auto& [name, bytes] : cases) {
+    WriteBytes(dir.File("bad.scr"), bytes);
+    const Result r = Tool(dir, {"inspect", dir.File("bad.scr")});
+    EXPECT_EQ(r.code, 2) << name;
+    EXPECT_EQ(r.err, kBroken) << name;
+    EXPECT_TRUE(r.out.empty()) << name;
+    EXPECT_EQ(Tool(dir, {"inspect", "--json", dir.File("bad.scr")}).code, 2) << name;
+    EXPECT_EQ(Tool(dir, {"extract", dir.File("bad.scr"), dir.File("bad-out")}).code, 2) << name;
+  }
+  const Result missing = Tool(dir, {"inspect", dir.File("nothing.scr")});
+  EXPECT_EQ(missing.code, 1);
+  EXPECT_NE(missing.err.find("nothing.scr"), std::string::npos);
+}
+
+TEST(PackageTool, ManifestErrorsNameTheManifestAndTheField) {
+  ScratchDir dir;
+  WriteBytes(dir.File("stub"), test::FakeStub());
+  WriteBytes(dir.File("a.jpg"), Pattern(10, 1));
+  struct Case {
+    const char* name;
+    std::string manifest;
+    std::string expected;  // part of stderr after "<manifest>: "
+  };
+  const Case cases[] = {
+      {"missing file", R"({"items": [{"file": "a.jpg"}, {"file": "gone.jpg"}]})", "items[1].file: cannot open"},
+      {"no file field", R"({"items": [{"Text": "x"}]})", "items[0].file: missing"},
+      {"wrong type", R"({"items": [{"file": "a.jpg", "Duration": "long"}]})", "items[0].Duration: expected an integer"},
+      {"unknown field", R"({"items": [{"file": "a.jpg", "Caption": "x"}]})", "items[0].Caption: unknown field"},
+      {"bad colour", R"({"defaults": {"BackgroundColor1": "red"}})", "defaults.BackgroundColor1: expected a colour"},
+      {"bad effect", R"({"texts": {"Effect": [1, 117]}})", "texts.Effect[1]: must be in 1..116"},
+      {"no such mask", R"({"items": [{"file": "a.jpg", "MaskIndex": 0}]})", "items[0].MaskIndex: there is no mask 0"},
+      {"text outside the code page", R"({"texts": {"Title": "\u4e2d"}})", "texts.Title: text has characters"},
+      {"long caption", "{\"items\": [{\"file\": \"a.jpg\", \"Text\": \"" + std::string(252, 'x') + "\"}]}",
+       "items[0].Text: longer than 251"},
+      {"not JSON", "{items: }", "not valid JSON"},
+  };
+  for (const auto& c : cases) {
+    WriteText(dir.File("bad.json"), c.manifest);
+    const Result r = Tool(dir, {"build", dir.File("bad.json"), "--stub", dir.File("stub")});
+    EXPECT_EQ(r.code, 1) << c.name;
+    EXPECT_NE(r.err.find(dir.File("bad.json") + ": " + c.expected), std::string::npos) << c.name << ": " << r.err;
+  }
+  const Result noStub = Tool(dir, {"build", "--demo", "-o", dir.File("d.scr"), "--stub", dir.File("none")});
+  EXPECT_EQ(noStub.code, 1);
+  EXPECT_NE(noStub.err.find("none"), std::string::npos);
+  const Result noManifest = Tool(dir, {"build", dir.File("absent.json")});
+  EXPECT_EQ(noManifest.code, 1);
+  EXPECT_NE(noManifest.err.find("absent.json"), std::string::npos);
+}
+
+TEST(PackageTool, EachCommandHasHelp) {
+  ScratchDir dir;
+  for (const char* cmd : {"build", "inspect", "extract"}) {
+    const Result r = Tool(dir, {cmd, "--help"});
+    EXPECT_EQ(r.code, 0) << cmd;
+    EXPECT_NE(r.out.find("Usage"), std::string::npos) << cmd;
+  }
+  EXPECT_EQ(Tool(dir, {"inspect"}).code, 64);
+  EXPECT_EQ(Tool(dir, {"extract", "one"}).code, 64);
+  EXPECT_EQ(Tool(dir, {"build"}).code, 64);
+}
+
+}  // namespace
+}  // namespace glimmer
