@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
+#include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +14,7 @@
 #include "gfx/Resample.h"
 #include "package/Trace.h"
 #include "slides/Fitting.h"
+#include "slides/PolygonSpans.h"
 
 namespace glimmer {
 
@@ -182,14 +186,21 @@ void PaintStyle(Bitmap32& bmp, int code, Color c1, Color c2) {
       // each pixel about once.
       const Point m{W / 2, H / 2};
       bmp.Clear(0);
+      auto fill = [&](std::initializer_list<Point> triangle, Pixel p) {
+        PolygonSpans(triangle).ForEach(0, H, [&](int64_t y, int64_t x0, int64_t x1) {
+          x0 = std::max<int64_t>(x0, 0);
+          x1 = std::min<int64_t>(x1, W);
+          if (x0 < x1) std::fill(bmp.Row(static_cast<int>(y)) + x0, bmp.Row(static_cast<int>(y)) + x1, p);
+        });
+      };
       for (int i = 0; i <= 255; ++i) {
         const int x1 = MulDiv(i, W, 255), x2 = MulDiv(i + 1, W, 255);
         const int y1 = MulDiv(i, H, 255), y2 = MulDiv(i + 1, H, 255);
         const Pixel p = GradientStep(c1, c2, i, 255);
-        FillRegion(bmp, Region::Polygon({m, {0, y1}, {0, y2}}), p);
-        FillRegion(bmp, Region::Polygon({m, {W, H - y1}, {W, H - y2}}), p);
-        FillRegion(bmp, Region::Polygon({m, {x1, 0}, {x2, 0}}), p);
-        FillRegion(bmp, Region::Polygon({m, {W - x1, H}, {W - x2, H}}), p);
+        fill({m, {0, y1}, {0, y2}}, p);
+        fill({m, {W, H - y1}, {W, H - y2}}, p);
+        fill({m, {x1, 0}, {x2, 0}}, p);
+        fill({m, {W - x1, H}, {W - x2, H}}, p);
       }
       return;
     }
@@ -197,7 +208,11 @@ void PaintStyle(Bitmap32& bmp, int code, Color c1, Color c2) {
       TopmostPainter painter(bmp);
       for (int i = 255; i >= 0; --i) {
         const int x = MulDiv(i, W / 2, 255), y = MulDiv(i, H / 2, 255);
-        painter.Shape(Region::Polygon({{x, y}, {0, H}, {W - x, H - y}, {W, 0}}), GradientStep(c1, c2, i, 255));
+        const Pixel p = GradientStep(c1, c2, i, 255);
+        PolygonSpans({{x, y}, {0, H}, {W - x, H - y}, {W, 0}}).ForEach(0, H, [&](int64_t row, int64_t x0, int64_t x1) {
+          painter.Span(static_cast<int>(row), static_cast<int>(std::max<int64_t>(x0, INT_MIN)),
+                       static_cast<int>(std::min<int64_t>(x1, INT_MAX)), p);
+        });
       }
       painter.FillRest(0);
       return;

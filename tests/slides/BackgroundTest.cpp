@@ -235,3 +235,43 @@ TEST(DrawBackgroundPictureTest, AlphaByExtension) {
 
 }  // namespace
 }  // namespace glimmer
+
+#include "gfx/Arith.h"
+#include "gfx/Region.h"
+#include "slides/PolygonSpans.h"
+
+namespace glimmer {
+namespace {
+
+std::vector<Span> SpansOf(std::initializer_list<Point> points) {
+  std::vector<Span> spans;
+  PolygonSpans(points).ForEach(INT64_MIN / 4, INT64_MAX / 4, [&](int64_t y, int64_t x0, int64_t x1) {
+    spans.push_back(Span{static_cast<int>(y), static_cast<int>(x0), static_cast<int>(x1)});
+  });
+  return spans;
+}
+
+TEST(PolygonSpansTest, SamePixelsAsTheRegionRasteriser) {
+  for (auto [W, H] : {std::pair{97, 61}, std::pair{640, 360}, std::pair{33, 200}}) {
+    const Point m{W / 2, H / 2};
+    for (int i = 0; i <= 255; ++i) {
+      const int x1 = MulDiv(i, W, 255), x2 = MulDiv(i + 1, W, 255);
+      const int y1 = MulDiv(i, H, 255), y2 = MulDiv(i + 1, H, 255);
+      const int qx = MulDiv(i, W / 2, 255), qy = MulDiv(i, H / 2, 255);
+      ASSERT_EQ(SpansOf({m, {0, y1}, {0, y2}}), Region::Polygon({m, {0, y1}, {0, y2}}).Spans()) << i;
+      ASSERT_EQ(SpansOf({m, {W, H - y1}, {W, H - y2}}), Region::Polygon({m, {W, H - y1}, {W, H - y2}}).Spans());
+      ASSERT_EQ(SpansOf({m, {x1, 0}, {x2, 0}}), Region::Polygon({m, {x1, 0}, {x2, 0}}).Spans());
+      ASSERT_EQ(SpansOf({m, {W - x1, H}, {W - x2, H}}), Region::Polygon({m, {W - x1, H}, {W - x2, H}}).Spans());
+      ASSERT_EQ(SpansOf({{qx, qy}, {0, H}, {W - qx, H - qy}, {W, 0}}),
+                Region::Polygon({{qx, qy}, {0, H}, {W - qx, H - qy}, {W, 0}}).Spans())
+          << W << "x" << H << " step " << i;
+    }
+  }
+  // Shapes reaching outside, both orientations, a degenerate one.
+  ASSERT_EQ(SpansOf({{-7, -3}, {25, 4}, {3, 19}}), Region::Polygon({{-7, -3}, {25, 4}, {3, 19}}).Spans());
+  ASSERT_EQ(SpansOf({{3, 19}, {25, 4}, {-7, -3}}), Region::Polygon({{3, 19}, {25, 4}, {-7, -3}}).Spans());
+  ASSERT_EQ(SpansOf({{0, 0}, {5, 5}, {10, 10}}), Region::Polygon({{0, 0}, {5, 5}, {10, 10}}).Spans());
+}
+
+}  // namespace
+}  // namespace glimmer
