@@ -451,6 +451,14 @@ TEST_P(EveryEffect, FinalFrameIsTheNewPicture) {
   }
 }
 
+TEST_P(EveryEffect, RunsItsFamilyThroughTheDriver) {
+  const int effect = GetParam();
+  ScriptedObserver obs;
+  RunTransition(Env(&obs), newPic, effect, 9, 8, true);
+  EXPECT_GE(obs.Frames(), 1);
+  EXPECT_GE(obs.Lines().size(), 2u) << "frames published before the final one";
+}
+
 TEST_P(EveryEffect, AbortStopsAtNextTestAndStillShowsFinalFrame) {
   const int effect = GetParam();
   ScriptedObserver obs;
