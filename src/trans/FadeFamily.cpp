@@ -33,9 +33,13 @@ inline uint32_t Div255(uint32_t x) {
   return (x + (x >> 8)) >> 8;
 }
 
+// The blend leaves opaque pixels, as the platform's blend did: a frame is a
+// screen image, whatever the alpha bytes of the pictures held.
+constexpr Pixel kOpaque = 0xFF000000u;
+
 inline Pixel MixScalar(Pixel p, Pixel b, uint32_t a, uint32_t ia) {
-  Pixel out = 0;
-  for (int shift = 0; shift < 32; shift += 8) {
+  Pixel out = kOpaque;
+  for (int shift = 0; shift < 24; shift += 8) {
     const uint32_t c = Div255(((p >> shift) & 0xFFu) * a + ((b >> shift) & 0xFFu) * ia);
     out |= c << shift;
   }
@@ -60,12 +64,13 @@ void BlendPixels(Pixel* dst, const Pixel* p, const Pixel* b, size_t count, int a
   const __m128i zero = _mm_setzero_si128();
   const __m128i va = _mm_set1_epi16(static_cast<short>(ua)), via = _mm_set1_epi16(static_cast<short>(uia));
   const __m128i half = _mm_set1_epi16(128);
+  const __m128i opaque = _mm_set1_epi32(static_cast<int>(kOpaque));
   for (; i + 4 <= count; i += 4) {
     const __m128i pv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
     const __m128i bv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
     const __m128i lo = MixLanes(_mm_unpacklo_epi8(pv, zero), _mm_unpacklo_epi8(bv, zero), va, via, half);
     const __m128i hi = MixLanes(_mm_unpackhi_epi8(pv, zero), _mm_unpackhi_epi8(bv, zero), va, via, half);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(lo, hi));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_or_si128(_mm_packus_epi16(lo, hi), opaque));
   }
 #endif
   for (; i < count; ++i) dst[i] = MixScalar(p[i], b[i], ua, uia);
@@ -78,11 +83,12 @@ void BlendOverBlack(Pixel* dst, const Pixel* p, size_t count, int a) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i va = _mm_set1_epi16(static_cast<short>(ua));
   const __m128i half = _mm_set1_epi16(128);
+  const __m128i opaque = _mm_set1_epi32(static_cast<int>(kOpaque));
   for (; i + 4 <= count; i += 4) {
     const __m128i pv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
     const __m128i lo = MixLanes(_mm_unpacklo_epi8(pv, zero), zero, va, zero, half);
     const __m128i hi = MixLanes(_mm_unpackhi_epi8(pv, zero), zero, va, zero, half);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(lo, hi));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_or_si128(_mm_packus_epi16(lo, hi), opaque));
   }
 #endif
   for (; i < count; ++i) dst[i] = MixScalar(p[i], 0, ua, 255 - ua);

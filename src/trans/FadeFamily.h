@@ -19,10 +19,11 @@ struct FadeLayer {
 // and then the new one over black.
 FadeLayer FadeLayerAt(int sub, int v);
 
-// dst := every channel of p weighted a/255 and of b weighted (255-a)/255,
-// rounded to nearest; p, b and dst are `count` pixels (dst may alias b).
+// dst := each colour channel of p weighted a/255 and of b weighted
+// (255-a)/255, rounded to nearest, alpha 255 (the blend leaves opaque
+// pixels); p, b and dst are `count` pixels (dst may alias b).
 void BlendPixels(Pixel* dst, const Pixel* p, const Pixel* b, size_t count, int a);
-// dst := p weighted a/255 over black (all channels, alpha too).
+// dst := p weighted a/255 over black, alpha 255.
 void BlendOverBlack(Pixel* dst, const Pixel* p, size_t count, int a);
 
 // Composes the frame of value v into `work` (all three the same size).

@@ -88,7 +88,7 @@ uint32_t RoundedMix(uint32_t p, uint32_t b, uint32_t a) {
   return (2 * x + 255) / 510;  // nearest; x/255 never lies halfway
 }
 
-TEST(FadeBlend, EveryChannelIsTheRoundedMix) {
+TEST(FadeBlend, EveryColourChannelIsTheRoundedMixAndTheResultIsOpaque) {
   // Every channel value pair over a sweep of opacities, in vector and tail lanes.
   std::vector<Pixel> p, b;
   for (uint32_t i = 0; i < 256; ++i)
@@ -102,20 +102,23 @@ TEST(FadeBlend, EveryChannelIsTheRoundedMix) {
   for (int a : {0, 1, 2, 3, 23, 127, 128, 191, 253, 254, 255}) {
     BlendPixels(out.data(), p.data(), b.data(), p.size(), a);
     for (size_t i = 0; i < p.size(); ++i) {
-      for (int shift = 0; shift < 32; shift += 8) {
+      for (int shift = 0; shift < 24; shift += 8) {
         const uint32_t expected = RoundedMix((p[i] >> shift) & 0xFF, (b[i] >> shift) & 0xFF, a);
         ASSERT_EQ((out[i] >> shift) & 0xFF, expected) << "a " << a << " pixel " << i << " shift " << shift;
       }
+      ASSERT_EQ(out[i] >> 24, 255u) << "a " << a << " pixel " << i;
     }
     BlendOverBlack(out.data(), p.data(), p.size(), a);
-    for (size_t i = 0; i < p.size(); ++i)
-      for (int shift = 0; shift < 32; shift += 8)
+    for (size_t i = 0; i < p.size(); ++i) {
+      for (int shift = 0; shift < 24; shift += 8)
         ASSERT_EQ((out[i] >> shift) & 0xFF, RoundedMix((p[i] >> shift) & 0xFF, 0, a)) << "a " << a;
+      ASSERT_EQ(out[i] >> 24, 255u) << "a " << a << " pixel " << i;
+    }
   }
 }
 
 TEST(FadeBlend, BlendMayWriteOverItsBackground) {
-  std::vector<Pixel> p(9, 0xFFFFFFFFu), b(9, 0xFF000000u);
+  std::vector<Pixel> p(9, 0xFFFFFFFFu), b(9, 0x00000000u);
   BlendPixels(b.data(), p.data(), b.data(), b.size(), 51);
   for (Pixel x : b) EXPECT_EQ(x, 0xFF333333u);
 }
@@ -152,11 +155,11 @@ TEST(FadeCompose, FramesMixTheRightPictures) {
   ComposeFadeFrame(1, 51, work, oldPic, newPic);
   EXPECT_EQ(work.At(4, 2), 0xFF3300CCu);
   ComposeFadeFrame(2, 102, work, oldPic, newPic);  // old at 51 over black
-  EXPECT_EQ(work.At(0, 0), 0x33000033u);
+  EXPECT_EQ(work.At(0, 0), 0xFF000033u);
   ComposeFadeFrame(2, 127, work, oldPic, newPic);  // opacity 0: black
   EXPECT_EQ(work.At(2, 1), 0u);
   ComposeFadeFrame(2, 153, work, oldPic, newPic);  // new at 52
-  EXPECT_EQ(work.At(2, 1), 0x34340000u);
+  EXPECT_EQ(work.At(2, 1), 0xFF340000u);
 }
 
 // ---- Whole effects through the driver ----
@@ -215,9 +218,7 @@ TEST(FadeEffect, TransparentPicturesFadeLikeOpaqueOnes) {
     options.skipFinalFrame = true;
     const EffectRun clear = RunEffect(effect, oldClear, newClear, 32, options);
     const EffectRun opaque = RunEffect(effect, oldPic, newPic, 32, options);
-    for (int y = 0; y < 24; ++y)
-      for (int x = 0; x < 32; ++x)
-        ASSERT_EQ(clear.Screen.At(x, y) & 0xFFFFFFu, opaque.Screen.At(x, y) & 0xFFFFFFu) << "effect " << effect;
+    EXPECT_EQ(clear.Screen, opaque.Screen) << "effect " << effect;
   }
 }
 
