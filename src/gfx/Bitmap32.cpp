@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace glimmer {
 
 void Bitmap32::SetSize(int width, int height) {
@@ -137,10 +141,29 @@ void BlendConstant(Bitmap32& dst, int dstX, int dstY, const Bitmap32& src, const
   CopyClip c;
   if (!ClipCopy(dst, dstX, dstY, src, srcRect, c)) return;
   const int w = c.d.Width();
+#if defined(__SSE2__)
+  // Same arithmetic as MixPixel, eight bytes per 16-bit vector half.
+  const __m128i va = _mm_set1_epi16(alpha), via = _mm_set1_epi16(static_cast<short>(255 - alpha));
+  const __m128i half = _mm_set1_epi16(128), zero = _mm_setzero_si128();
+  auto mix = [&](__m128i s, __m128i d) {
+    __m128i x = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(s, va), _mm_mullo_epi16(d, via)), half);
+    return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+  };
+#endif
   for (int y = 0; y < c.d.Height(); ++y) {
     Pixel* d = dst.Row(c.d.Top + y) + c.d.Left;
     const Pixel* s = src.Row(c.sy + y) + c.sx;
-    for (int x = 0; x < w; ++x) d[x] = MixPixel(s[x], d[x], alpha);
+    int x = 0;
+#if defined(__SSE2__)
+    for (; x + 4 <= w; x += 4) {
+      const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x));
+      const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
+      const __m128i lo = mix(_mm_unpacklo_epi8(sv, zero), _mm_unpacklo_epi8(dv, zero));
+      const __m128i hi = mix(_mm_unpackhi_epi8(sv, zero), _mm_unpackhi_epi8(dv, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), _mm_packus_epi16(lo, hi));
+    }
+#endif
+    for (; x < w; ++x) d[x] = MixPixel(s[x], d[x], alpha);
   }
 }
 

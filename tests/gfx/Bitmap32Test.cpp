@@ -127,10 +127,11 @@ TEST(Bitmap32Test, FillRectClipsAndSetAlphaKeepsColour) {
 
 TEST(Bitmap32Test, BlendConstantIsExactlyRoundedForEveryByteAndOpacity) {
   // src byte = x, dst byte = y in all four channels.
-  Bitmap32 src(256, 256), base(256, 256);
+  // 259 columns: the vector loop and its scalar tail both see every value.
+  Bitmap32 src(259, 256), base(259, 256);
   for (int y = 0; y < 256; ++y)
-    for (int x = 0; x < 256; ++x) {
-      src.Set(x, y, static_cast<Pixel>(x) * 0x01010101u);
+    for (int x = 0; x < 259; ++x) {
+      src.Set(x, y, static_cast<Pixel>(x & 0xFF) * 0x01010101u);
       base.Set(x, y, static_cast<Pixel>(y) * 0x01010101u);
     }
   int wrong = 0;
@@ -138,8 +139,8 @@ TEST(Bitmap32Test, BlendConstantIsExactlyRoundedForEveryByteAndOpacity) {
     Bitmap32 dst = base;
     BlendConstant(dst, 0, 0, src, src.BoundsRect(), static_cast<uint8_t>(a));
     for (int y = 0; y < 256; ++y)
-      for (int x = 0; x < 256; ++x)
-        wrong += dst.At(x, y) != MixByte(x, y, a) * 0x01010101u;
+      for (int x = 0; x < 259; ++x)
+        wrong += dst.At(x, y) != MixByte(x & 0xFF, y, a) * 0x01010101u;
   }
   EXPECT_EQ(wrong, 0);
   EXPECT_EQ(MixByte(255, 0, 128), 128u);  // 32640 / 255 = 128 exactly

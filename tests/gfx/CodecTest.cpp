@@ -35,6 +35,18 @@ std::string ErrorOf(std::span<const uint8_t> data, std::string_view ext) {
   return "";
 }
 
+// A 3x2 picture: palette colours and their indices, top row first.
+const std::vector<uint32_t> kPalette = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF};
+constexpr Pixel P(uint32_t rgb) { return 0xFF000000u | rgb; }
+
+Bitmap32 Expected(int w, int h, std::initializer_list<Pixel> topDown) {
+  Bitmap32 b(w, h);
+  auto it = topDown.begin();
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) b.Set(x, y, *it++);
+  return b;
+}
+
 TEST(CodecTest, ExtensionsAreKnownWithoutRegardToCase) {
   for (const char* ext : {"bmp", ".BMP", "dib", ".Rle", "ico", "jpg", ".JPEG", "jpe", "jfif", "gif", "TIF", "tiff",
                           ".fax", "png", ".PnG"}) {
@@ -70,6 +82,26 @@ TEST(CodecTest, JpegRoundTripIsClose) {
   ASSERT_EQ(back.Height(), 64);
   EXPECT_LE(MaxChannelDiff(back, pic), 6);
   EXPECT_LT(EncodeJpeg(pic, 10).size(), EncodeJpeg(pic, 95).size());
+}
+
+TEST(CodecTest, JpegGreyAndCmyk) {
+  // 16x8 blocks: flat areas keep the test free of ringing.
+  std::vector<uint8_t> grey(16 * 8);
+  for (int i = 0; i < 16 * 8; ++i) grey[i] = (i % 16) < 8 ? 40 : 200;
+  Bitmap32 g = DecodePicture(BuildJpeg(16, 8, 1, grey), "jpg");
+  EXPECT_NEAR(static_cast<int>(g.At(2, 3) & 0xFF), 40, 2);
+  EXPECT_EQ(g.At(2, 3) >> 24, 0xFFu);
+  EXPECT_EQ((g.At(12, 5) & 0xFF) * 0x010101u, g.At(12, 5) & 0xFFFFFF);  // grey: equal channels
+
+  // Inverted CMYK: left half pure red ink (M, Y), right half 50% black.
+  std::vector<uint8_t> cmyk;
+  for (int i = 0; i < 16 * 8; ++i) {
+    if ((i % 16) < 8) cmyk.insert(cmyk.end(), {255, 0, 0, 255});
+    else cmyk.insert(cmyk.end(), {255, 255, 255, 128});
+  }
+  Bitmap32 c = DecodePicture(BuildJpeg(16, 8, 4, cmyk), "jpg");
+  EXPECT_LE(MaxChannelDiff(Expected(1, 1, {c.At(3, 3)}), Expected(1, 1, {P(0xFF0000)})), 3);
+  EXPECT_LE(MaxChannelDiff(Expected(1, 1, {c.At(12, 3)}), Expected(1, 1, {P(0x808080)})), 3);
 }
 
 TEST(CodecTest, GifKeepsFewColoursExactlyAndDithersMany) {
@@ -142,18 +174,6 @@ TEST(CodecTest, AnimatedGifLoopsWithDelayAndOneImagePerFrame) {
 
   EXPECT_THROW(EncodeAnimatedGif({}, 5), PictureError);
   EXPECT_THROW(EncodeAnimatedGif({Bitmap32(2, 2), Bitmap32(3, 2)}, 5), PictureError);
-}
-
-// A 3x2 picture: palette colours and their indices, top row first.
-const std::vector<uint32_t> kPalette = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF};
-constexpr Pixel P(uint32_t rgb) { return 0xFF000000u | rgb; }
-
-Bitmap32 Expected(int w, int h, std::initializer_list<Pixel> topDown) {
-  Bitmap32 b(w, h);
-  auto it = topDown.begin();
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) b.Set(x, y, *it++);
-  return b;
 }
 
 struct BmpCase {

@@ -1,6 +1,8 @@
 #include "gfx/PictureFixtures.h"
 
 #include <gif_lib.h>
+#include <jpeglib.h>
+#include <cstdio>
 #include <tiffio.h>
 #include <unistd.h>
 
@@ -177,6 +179,32 @@ std::vector<uint8_t> BuildTiff(const TiffSpec& s) {
   std::vector<uint8_t> data = ReadFileBytes(path);
   unlink(path);
   return data;
+}
+
+std::vector<uint8_t> BuildJpeg(int width, int height, int components, const std::vector<uint8_t>& samples) {
+  jpeg_compress_struct cinfo;
+  jpeg_error_mgr err;
+  cinfo.err = jpeg_std_error(&err);  // fixtures are valid: errors end the test program
+  jpeg_create_compress(&cinfo);
+  unsigned char* buf = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&cinfo, &buf, &size);
+  cinfo.image_width = width;
+  cinfo.image_height = height;
+  cinfo.input_components = components;
+  cinfo.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_CMYK;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, 100, TRUE);
+  jpeg_start_compress(&cinfo, TRUE);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW row = const_cast<JSAMPROW>(samples.data() + cinfo.next_scanline * width * components);
+    jpeg_write_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  std::vector<uint8_t> out(buf, buf + size);
+  free(buf);
+  return out;
 }
 
 Bitmap32 NoisePicture(int width, int height, uint32_t seed) {

@@ -55,6 +55,10 @@ struct TiffSpec {
 };
 std::vector<uint8_t> BuildTiff(const TiffSpec& spec);
 
+// A JPEG written with libjpeg from raw samples: 1 (grey) or 4 (CMYK, stored
+// inverted with an Adobe marker, as Adobe applications write it) components.
+std::vector<uint8_t> BuildJpeg(int width, int height, int components, const std::vector<uint8_t>& samples);
+
 // A deterministic picture with many colours.
 Bitmap32 NoisePicture(int width, int height, uint32_t seed);
 // A smooth picture (gentle gradients) that JPEG reproduces closely.
