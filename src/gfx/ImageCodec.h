@@ -33,7 +33,9 @@ Bitmap32 LoadPictureFile(const std::string& path);
 bool IsSupportedPictureExt(std::string_view ext);
 
 // Encoders. Bmp: 24-bit (alpha dropped) or 32-bit; Jpeg: quality 1..100;
-// Png keeps alpha; Gif: one frame, colours reduced to 256.
+// Png keeps alpha; Gif: one frame, colours reduced to 256 (exact when the
+// picture has at most 256 colours, else ordered dithering onto a fixed
+// palette). Jpeg and Gif ignore alpha.
 std::vector<uint8_t> EncodeBmp(const Bitmap32& bitmap, int bitsPerPixel = 24);
 std::vector<uint8_t> EncodePng(const Bitmap32& bitmap);
 std::vector<uint8_t> EncodeJpeg(const Bitmap32& bitmap, int quality = 90);
