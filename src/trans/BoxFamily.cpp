@@ -2,6 +2,7 @@
 // the middle showing the new picture ("Box Out"), or shrinks to the middle
 // keeping the old one inside ("Box In").
 #include "gfx/Arith.h"
+#include "gfx/Region.h"
 #include "trans/RegionEffects.h"
 #include "trans/TransThread.h"
 
@@ -68,15 +69,22 @@ void TTransThread::BoxInEffect(TransTarget& target, Bitmap32& picture, int w, in
   const std::vector<Rect> boxes = BoxInRects(w, h, Steps());
   const Rect whole = SizeRect(w, h);
   // Each frame is the new picture with the old one inside the box. The boxes
-  // only shrink, so after the first frame redrawing the new picture inside
-  // the previous box gives the same buffer as redrawing all of it.
-  Rect redraw = whole;
+  // only shrink, so after the first frame only the strips between the
+  // previous box and this one change: copying the new picture there gives
+  // the same buffer as the two whole-picture draws.
+  bool first = true;
+  Rect previous;
   for (const Rect& box : boxes) {
     if (Aborted()) break;
     FrameStart();
-    CopyRect(WorkBuffer, redraw.Left, redraw.Top, picture, redraw);
-    CopyRect(WorkBuffer, box.Left, box.Top, OldPicture, box);
-    redraw = box;
+    if (first) {
+      CopyRect(WorkBuffer, 0, 0, picture, whole);
+      CopyRect(WorkBuffer, box.Left, box.Top, OldPicture, box);
+      first = false;
+    } else {
+      CopyThroughRegion(WorkBuffer, picture, Region::FromRect(previous).Subtract(Region::FromRect(box)).Clip(whole));
+    }
+    previous = box;
     SrcRect = DstRect = whole;
     ShowWorkRect();
     FrameWait();

@@ -98,12 +98,18 @@ void TTransThread::EllipseEffect(TransTarget& target, Bitmap32& picture, int w, 
   CopyRect(WorkBuffer, 0, 0, OldPicture, whole);
   int i = 0;
   bool done = false;
+  // Copies are never undone and nothing else draws into WorkBuffer, so the
+  // pixels revealed by earlier frames already hold the new picture: copying
+  // only the part of the region not revealed yet gives the same buffer.
+  Region revealed;
   while (!Aborted() && !done) {
     FrameStart();
     RegionFrame frame = EllipseRegionForFrame(sub, i, w, h, n);
     done = frame.Done;
-    // Copies are never undone: the revealed area is the union so far.
-    if (frame.HasRegion) CopyThroughRegion(WorkBuffer, picture, frame.R);
+    if (frame.HasRegion) {
+      CopyThroughRegion(WorkBuffer, picture, frame.R.Subtract(revealed));
+      revealed = revealed.Union(frame.R);
+    }
     SrcRect = DstRect = whole;
     ShowWorkRect();
     ++i;

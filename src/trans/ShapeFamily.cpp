@@ -153,6 +153,9 @@ void TTransThread::ShapeEffect(TransTarget& target, Bitmap32& picture, int w, in
   CopyRect(WorkBuffer, 0, 0, OldPicture, whole);
   const int count = TrianglesCount(n);
   int i = 0;
+  // What earlier frames revealed already holds the new picture (copies are
+  // never undone), so only the rest of each region needs copying.
+  Region revealed;
   while (!Aborted() && i <= n) {
     FrameStart();
     // "Triangles" ends with one frame built at i = n + 1.
@@ -160,7 +163,10 @@ void TTransThread::ShapeEffect(TransTarget& target, Bitmap32& picture, int w, in
     // Only the region's pixels are copied, clipped to the picture: that is
     // the copy of its bounding box through the clip.
     Region r = ShapeRegionForFrame(sub, i, w, h, n).Clip(whole);
-    if (!r.IsEmpty()) CopyThroughRegion(WorkBuffer, picture, r);
+    if (!r.IsEmpty()) {
+      CopyThroughRegion(WorkBuffer, picture, r.Subtract(revealed));
+      revealed = revealed.Union(r);
+    }
     ++i;
     SrcRect = DstRect = whole;
     ShowWorkRect();

@@ -153,6 +153,33 @@ TEST(RegionEffectScreenTest, FirstFramesShowTheOldPicture) {
               OldWithNewInside(oldPic, newPic, Region::Ellipse(MakeRect(396, 297, 404, 303))));
 }
 
+TEST(RegionEffectScreenTest, MidRunScreensAreTheUnionOfTheRegionsSoFar) {
+  const Bitmap32 oldPic = TestPicture(320, 240, 1), newPic = TestPicture(320, 240, 2);
+  const int n = 64;
+  for (int frames : {5, 20, 40}) {
+    std::vector<Region> ellipse, shape;
+    for (int i = 0; i < frames; ++i) {
+      RegionFrame f = EllipseRegionForFrame(2, i, 320, 240, n);
+      if (f.HasRegion) ellipse.push_back(f.R);
+      shape.push_back(ShapeRegionForFrame(5, i, 320, 240, n));
+    }
+    EXPECT_TRUE(ScreenAfter(72, oldPic, newPic, n, frames) == OldWithNewInside(oldPic, newPic, Region::UnionAll(ellipse)))
+        << frames;
+    EXPECT_TRUE(ScreenAfter(81, oldPic, newPic, n, frames) == OldWithNewInside(oldPic, newPic, Region::UnionAll(shape)))
+        << frames;
+  }
+}
+
+TEST(RegionEffectScreenTest, BoxInShowsTheOldPictureInsideEachBox) {
+  const Bitmap32 oldPic = TestPicture(119, 95, 1), newPic = TestPicture(119, 95, 2);
+  const std::vector<Rect> boxes = BoxInRects(119, 95, 32);
+  for (int frames : {1, 2, 10, 20}) {
+    Bitmap32 expected = newPic;
+    CopyRect(expected, boxes[frames - 1].Left, boxes[frames - 1].Top, oldPic, boxes[frames - 1]);
+    EXPECT_TRUE(ScreenAfter(70, oldPic, newPic, 32, frames) == expected) << frames;
+  }
+}
+
 TEST(RegionEffectScreenTest, RandomLinesRevealOneStripePerFrameInAFixedOrderForASeed) {
   const Bitmap32 oldPic = TestPicture(800, 600, 1), newPic = TestPicture(800, 600, 2);
   Bitmap32 a = ScreenAfter(96, oldPic, newPic, 200, 10);
