@@ -1,5 +1,6 @@
 #include "package/PackageReader.h"
 
+#include <algorithm>
 #include <new>
 #include <utility>
 
@@ -40,10 +41,16 @@ std::vector<Entry> ReadTable(ByteSource& src, int64_t pos, int32_t count, const 
   }
   std::vector<Entry> table;
   table.reserve(static_cast<size_t>(count));
-  std::array<uint8_t, N> record{};
-  for (int32_t i = 0; i < count; ++i) {
-    ReadExact(src, pos + static_cast<int64_t>(i) * static_cast<int64_t>(N), record, name);
-    table.push_back(Decode(record));
+  // Read in batches of records: few reads for large tables, bounded buffer.
+  constexpr int32_t kBatch = 256;
+  std::vector<uint8_t> buffer(N * static_cast<size_t>(std::min(count, kBatch)));
+  for (int32_t first = 0; first < count; first += kBatch) {
+    const int32_t n = std::min(kBatch, count - first);
+    const std::span<uint8_t> chunk(buffer.data(), N * static_cast<size_t>(n));
+    ReadExact(src, pos + static_cast<int64_t>(first) * static_cast<int64_t>(N), chunk, name);
+    for (int32_t i = 0; i < n; ++i) {
+      table.push_back(Decode(std::span<const uint8_t, N>(chunk.data() + N * static_cast<size_t>(i), N)));
+    }
   }
   return table;
 }
