@@ -1,0 +1,260 @@
+// The real player under a virtual X server (Xvfb), started by the test.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "AppFixture.h"
+
+#ifdef GLIMMER_HAVE_X11
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#endif
+
+extern char** environ;
+
+namespace glimmer::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+bool OnPath(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(path != nullptr ? path : "");
+  for (std::string dir; std::getline(dirs, dir, ':');)
+    if (!dir.empty() && access((dir + "/" + program).c_str(), X_OK) == 0) return true;
+  return false;
+}
+
+// A child process with extra environment variables.
+class Child {
+ public:
+  Child(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+      std::string entry = *e;
+      bool replaced = false;
+      for (const std::string& x : extraEnv)
+        if (entry.substr(0, entry.find('=') + 1) == x.substr(0, x.find('=') + 1)) replaced = true;
+      if (!replaced && entry.rfind("QT_QPA_PLATFORM=", 0) != 0) env.push_back(entry);
+    }
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    std::vector<char*> a, e;
+    for (const std::string& s : argv) a.push_back(const_cast<char*>(s.c_str()));
+    a.push_back(nullptr);
+    for (const std::string& s : env) e.push_back(const_cast<char*>(s.c_str()));
+    e.push_back(nullptr);
+    if (posix_spawnp(&pid_, a[0], nullptr, nullptr, a.data(), e.data()) != 0) pid_ = -1;
+  }
+  ~Child() {
+    if (Running()) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  bool Running() {
+    if (pid_ <= 0 || exited_) return false;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      exited_ = true;
+      status_ = status;
+      return false;
+    }
+    return true;
+  }
+  // True when the process ended within the time.
+  bool WaitExit(std::chrono::milliseconds limit) {
+    const auto end = Clock::now() + limit;
+    while (Running() && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return !Running();
+  }
+  int ExitCode() const { return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1; }
+
+ private:
+  pid_t pid_ = -1;
+  bool exited_ = false;
+  int status_ = 0;
+};
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+#ifdef GLIMMER_HAVE_X11
+
+class VirtualDisplay {
+ public:
+  VirtualDisplay() {
+    for (int n = 150; n < 250; ++n) {
+      if (fs::exists("/tmp/.X" + std::to_string(n) + "-lock") || fs::exists("/tmp/.X11-unix/X" + std::to_string(n)))
+        continue;
+      name_ = ":" + std::to_string(n);
+      server_ = std::make_unique<Child>(
+          std::vector<std::string>{"Xvfb", name_, "-screen", "0", "1280x720x24", "-nolisten", "tcp"},
+          std::vector<std::string>{});
+      for (int i = 0; i < 100 && display_ == nullptr; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        display_ = XOpenDisplay(name_.c_str());
+      }
+      return;
+    }
+  }
+  ~VirtualDisplay() {
+    if (display_ != nullptr) XCloseDisplay(display_);
+  }
+  bool Ok() const { return display_ != nullptr; }
+  const std::string& Name() const { return name_; }
+  Display* Dpy() { return display_; }
+
+  // The pixels of a window (the root by default) as opaque pixels.
+  Bitmap32 Grab(Window window = 0, int w = 1280, int h = 720) {
+    if (window == 0) window = DefaultRootWindow(display_);
+    XSync(display_, False);
+    Bitmap32 out(w, h);
+    XImage* image = XGetImage(display_, window, 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h), AllPlanes, ZPixmap);
+    if (image == nullptr) return out;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) out.Set(x, y, 0xFF000000u | (static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFFu));
+    XDestroyImage(image);
+    return out;
+  }
+
+ private:
+  std::string name_;
+  std::unique_ptr<Child> server_;
+  Display* display_ = nullptr;
+};
+
+class PlayerOnXvfb : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!OnPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed: the end-to-end tests need it (scripts/setup installs it)";
+    display_ = std::make_unique<VirtualDisplay>();
+    ASSERT_TRUE(display_->Ok()) << "Xvfb did not start";
+    dir_ = fs::temp_directory_path() / ("glimmer-e2e-" + std::to_string(getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    display_.reset();
+    if (!dir_.empty()) fs::remove_all(dir_);
+  }
+  std::vector<std::string> Env() const {
+    return {"DISPLAY=" + display_->Name(),
+            "QT_QPA_PLATFORM=xcb",
+            "XDG_CONFIG_HOME=" + (dir_ / "config").string(),
+            "XDG_DATA_HOME=" + (dir_ / "data").string(),
+            "XDG_RUNTIME_DIR=" + dir_.string(),
+            "GLIMMER_SHELL_LOG=" + (dir_ / "shell.log").string(),
+            "GLIMMER_MESSAGEBOX_LOG=" + (dir_ / "messages.log").string()};
+  }
+  std::string MakeSaver(const PackageContent& content) {
+    const std::string path = (dir_ / "test.scr").string();
+    WriteSaver(GLIMMER_PLAYER_PATH, path, WritePackage(content));
+    return path;
+  }
+  // Polls screenshots until pred holds for one; false after the time.
+  bool WaitForScreen(const std::function<bool(const Bitmap32&)>& pred, std::chrono::milliseconds limit,
+                     Window window = 0, int w = 1280, int h = 720) {
+    const auto end = Clock::now() + limit;
+    do {
+      if (pred(display_->Grab(window, w, h))) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (Clock::now() < end);
+    return false;
+  }
+  std::unique_ptr<VirtualDisplay> display_;
+  fs::path dir_;
+};
+
+// Pictures of 1280 x 720 fill the screen exactly.
+PackageContent ScreenSizedPackage() {
+  PackageContent c = PicturePackage(0);
+  c.Trailer.Seconds = 1;
+  c.ExtraData[kExitlinkText] = "https://example.com/bye";
+  for (int i = 0; i < 3; ++i) {
+    ImageItem item;
+    item.Entry.Ext = ExtField::Of(".png");
+    Bitmap32 b(1280, 720);
+    b.Clear(Palette(i));
+    item.Data = EncodePng(b);
+    c.Images.push_back(item);
+  }
+  return c;
+}
+
+TEST_F(PlayerOnXvfb, SaverShowsPicturesThroughEffectsAndEndsOnAKey) {
+  const std::string saver = MakeSaver(ScreenSizedPackage());
+  Child player({saver, "/s"}, Env());
+  // The first picture full screen, at once.
+  ASSERT_TRUE(WaitForScreen([](const Bitmap32& s) { return s.At(2, 2) == Palette(0) && s.At(1277, 717) == Palette(0) && s.At(640, 360) == Palette(0); },
+                            std::chrono::seconds(15)))
+      << "the first picture did not fill the screen";
+  // A later picture arrives, and on the way a frame that is neither (the fade).
+  bool sawBlend = false;
+  ASSERT_TRUE(WaitForScreen(
+      [&](const Bitmap32& s) {
+        const Pixel p = s.At(640, 360);
+        if (p != Palette(0) && p != Palette(1)) sawBlend = true;
+        return p == Palette(1);
+      },
+      std::chrono::seconds(15)))
+      << "no second picture";
+  EXPECT_TRUE(sawBlend) << "the second picture did not arrive through an effect";
+  ASSERT_TRUE(player.Running());
+  Child key({"xdotool", "key", "space"}, Env());
+  ASSERT_TRUE(key.WaitExit(std::chrono::seconds(10)));
+  ASSERT_TRUE(player.WaitExit(std::chrono::seconds(10))) << "the saver did not end on a key press";
+  EXPECT_EQ(player.ExitCode(), 0);
+  EXPECT_EQ(Slurp((dir_ / "shell.log").string()), "https://example.com/bye\n");
+  EXPECT_EQ(Slurp((dir_ / "messages.log").string()), "");
+}
+
+TEST_F(PlayerOnXvfb, PreviewDrawsIntoTheForeignWindow) {
+  PackageContent c = ScreenSizedPackage();
+  Bitmap32 preview(40, 30);
+  preview.Clear(0xFF123456u);
+  c.Preview = EncodeBmp(preview, 24);
+  const std::string saver = MakeSaver(c);
+  Display* dpy = display_->Dpy();
+  Window host = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 100, 100, 300, 200, 0, 0, 0xFFFFFF);
+  XMapWindow(dpy, host);
+  XSync(dpy, False);
+  Child player({saver, "/p", std::to_string(host)}, Env());
+  ASSERT_TRUE(WaitForScreen(
+      [](const Bitmap32& s) { return s.At(2, 2) == 0xFF123456u && s.At(150, 110) == 0xFF123456u && s.At(152, 112) == 0xFFFFFFFFu; },
+      std::chrono::seconds(15), host, 300, 200))
+      << "the preview picture did not appear at 152 x 112 in the host window";
+  XDestroyWindow(dpy, host);
+  XSync(dpy, False);
+  EXPECT_TRUE(player.WaitExit(std::chrono::seconds(10))) << "the preview did not end with its host window";
+}
+
+TEST_F(PlayerOnXvfb, AFileWithoutAPackageShowsOneMessageAndEnds) {
+  Child player({GLIMMER_PLAYER_PATH, "/s"}, Env());
+  ASSERT_TRUE(player.WaitExit(std::chrono::seconds(20)));
+  EXPECT_EQ(Slurp((dir_ / "messages.log").string()),
+            "[Screen Saver] flags=16\n"
+            "The screen saver can not run because of one of the following reasons:\r\n\r\n* The file is corrupted\r\n"
+            "* Your computer is out of resources\r\n* Windows error\n--end--\n");
+}
+
+#else
+TEST(PlayerOnXvfb, NeedsXlib) { GTEST_SKIP() << "built without Xlib: the end-to-end tests need it"; }
+#endif
+
+}  // namespace
+}  // namespace glimmer::testing

@@ -1,0 +1,248 @@
+#include <gtest/gtest.h>
+
+#include "AppFixture.h"
+
+namespace glimmer::testing {
+namespace {
+
+struct ExitSettings {
+  bool Move = true, Button = true, Keyboard = true, Esc = true;
+};
+
+// A running full-screen saver of three pictures.
+struct Running {
+  explicit Running(ExitSettings e = {}, std::string exitLink = "https://example.com/bye", std::string f1Link = "")
+      : saver({"/s"}, MakeFile(e, std::move(exitLink), std::move(f1Link))) {
+    saver.S.Cur.Position = Point{100, 100};
+    saver.Window->Create();
+    saver.Window->FormShow();
+  }
+  static std::string MakeFile(ExitSettings e, std::string exitLink, std::string f1Link) {
+    PackageContent c = PicturePackage(3);
+    c.Trailer.ExitMouseMove = e.Move;
+    c.Trailer.ExitMouseButton = e.Button;
+    c.Trailer.ExitKeyboard = e.Keyboard;
+    c.Trailer.ExitESC = e.Esc;
+    c.ExtraData[kExitlinkText] = exitLink;
+    c.ExtraData[kF1linkText] = f1Link;
+    return WritePackageFile(c);
+  }
+  bool Closed() const { return saver.Window->Closed(); }
+  void Send(const Msg& m) { saver.Window->DeactivateScrSaver(m); }
+  SaverUnderTest saver;
+};
+
+TEST(InputFilter, FiveMovedPixelsAreJitterSixEndTheSaver) {
+  struct Case {
+    int X, Y;
+    bool Ends;
+  } cases[] = {{100, 100, false}, {105, 105, false}, {95, 95, false}, {106, 100, true},
+               {100, 106, true},  {94, 100, true},   {100, 94, true}};
+  for (const Case& c : cases) {
+    Running r;
+    ASSERT_FALSE(r.Closed());
+    r.Send(MouseMsg(kWmMouseMove, c.X, c.Y));
+    EXPECT_EQ(r.Closed(), c.Ends) << c.X << "," << c.Y;
+  }
+}
+
+TEST(InputFilter, SmallMovesAddUpFromTheStartPoint) {
+  Running r;
+  for (int x = 101; x <= 105; ++x) r.Send(MouseMsg(kWmMouseMove, x, 100));
+  EXPECT_FALSE(r.Closed());
+  r.Send(MouseMsg(kWmMouseMove, 106, 100));
+  EXPECT_TRUE(r.Closed());
+}
+
+TEST(InputFilter, WithMouseMoveOffAMoveShowsTheCursorAndEndsNothing) {
+  Running r(ExitSettings{false, true, true, true});
+  const int before = r.saver.S.Cur.Counter.Count();
+  r.Send(MouseMsg(kWmMouseMove, 300, 300));
+  r.Send(MouseMsg(kWmMouseMove, 301, 300));
+  EXPECT_FALSE(r.Closed());
+  EXPECT_EQ(r.saver.S.Cur.Counter.Count(), before + 2);
+  r.Send(MouseMsg(kWmMouseMove, 102, 100));  // within 5 pixels: no cursor change
+  EXPECT_EQ(r.saver.S.Cur.Counter.Count(), before + 2);
+}
+
+TEST(InputFilter, MessagesAgainstTheExitSettings) {
+  struct Case {
+    Msg M;
+    ExitSettings E;
+    bool Ends;
+    const char* Name;
+  } cases[] = {
+      {KeyMsg(kWmKeyDown, 'A'), {true, true, true, true}, true, "key down"},
+      {KeyMsg(kWmKeyUp, 'A'), {true, true, true, true}, true, "key up"},
+      {KeyMsg(kWmSysKeyDown, 0x12), {true, true, true, true}, true, "system key down"},
+      {KeyMsg(kWmSysKeyUp, 0x12), {true, true, true, true}, true, "system key up"},
+      {KeyMsg(kWmKeyDown, 'A'), {true, true, false, true}, false, "key with keyboard off"},
+      {KeyMsg(kWmKeyDown, kVkEscape), {false, false, false, true}, true, "Esc with keyboard off"},
+      {KeyMsg(kWmKeyUp, kVkEscape), {false, false, false, true}, false, "Esc up with keyboard off"},
+      {KeyMsg(kWmKeyDown, kVkEscape), {true, true, false, false}, false, "Esc with Esc off"},
+      {KeyMsg(kWmKeyDown, kVkF1), {false, false, false, true}, false, "F1 with keyboard off"},
+      {MouseMsg(kWmLButtonDown, 100, 100), {true, true, true, true}, true, "left press"},
+      {MouseMsg(kWmRButtonDown, 100, 100), {true, true, true, true}, true, "right press"},
+      {MouseMsg(kWmMButtonDown, 100, 100), {true, true, true, true}, true, "middle press"},
+      {MouseMsg(kWmLButtonDown, 100, 100), {true, false, true, true}, false, "press with buttons off"},
+      {MouseMsg(kWmLButtonUp, 100, 100), {true, true, true, true}, false, "release"},
+      {MouseMsg(kWmRButtonUp, 100, 100), {true, true, true, true}, false, "right release"},
+      {MouseMsg(kWmLButtonDblClk, 100, 100), {true, true, true, true}, false, "double click"},
+      {Msg{kWmMouseWheel, 120, 0}, {true, true, true, true}, false, "wheel"},
+      {Msg{kWmHotKey, 1, 0}, {true, true, true, true}, false, "hot key"},
+      {Msg{kWmActivate, 1, 0}, {true, true, true, true}, true, "activate"},
+      {Msg{kWmNcActivate, 1, 0}, {true, true, true, true}, true, "non-client activate"},
+      {Msg{kWmActivateApp, 0, 0}, {true, true, true, true}, true, "application activation"},
+      {Msg{kWmActivateApp, 0, 0}, {true, false, true, true}, false, "activation with buttons off"},
+  };
+  for (const Case& c : cases) {
+    Running r(c.E);
+    r.Send(c.M);
+    EXPECT_EQ(r.Closed(), c.Ends) << c.Name;
+  }
+}
+
+TEST(InputFilter, SuspendedInputIsIgnored) {
+  Running r;
+  r.saver.Window->Suspend();
+  r.Send(KeyMsg(kWmKeyDown, 'A'));
+  EXPECT_FALSE(r.Closed());
+  r.saver.Window->Resume();
+  r.Send(KeyMsg(kWmKeyDown, 'A'));
+  EXPECT_TRUE(r.Closed());
+}
+
+TEST(InputFilter, F1OpensItsLinkInsteadOfTheExitLinkAfterClosing) {
+  Running r({}, "https://example.com/bye", "https://example.com/help");
+  r.Send(KeyMsg(kWmKeyDown, kVkF1));
+  EXPECT_TRUE(r.Closed());
+  EXPECT_EQ(r.saver.S.Sh.Opened, (std::vector<std::string>{"https://example.com/help"}));
+  EXPECT_GT(r.saver.S.Journal.IndexOf("shell.open https://example.com/help"), r.saver.S.Journal.IndexOf("form.hide"));
+}
+
+TEST(InputFilter, F1WithoutItsLinkOpensTheExitLink) {
+  Running r({}, "https://example.com/bye", "");
+  r.Send(KeyMsg(kWmKeyDown, kVkF1));
+  EXPECT_EQ(r.saver.S.Sh.Opened, (std::vector<std::string>{"https://example.com/bye"}));
+}
+
+TEST(InputFilter, F2SetsTheWallpaperOnKeyDownAndEndsOnKeyUp) {
+  Running r;
+  r.Send(KeyMsg(kWmKeyDown, kVkF2));
+  EXPECT_FALSE(r.Closed());
+  EXPECT_EQ(r.saver.S.SysParams.WallpaperPath, r.saver.Window->WallpaperPath());
+  auto style = r.saver.S.Registry.ReadString(kDesktopKey, "WallpaperStyle");
+  ASSERT_TRUE(style);
+  EXPECT_EQ(*style, "0");
+  EXPECT_EQ(r.saver.S.Registry.ReadString(kDesktopKey, "Wallpaper"), r.saver.Window->WallpaperPath());
+  EXPECT_EQ(r.saver.S.Registry.ReadString(kDesktopKey, "TileWallpaper"), std::string("0"));
+  // The wallpaper file is the item's own picture as a bitmap file.
+  Bitmap32 wall = LoadPictureFile(r.saver.Window->WallpaperPath());
+  EXPECT_EQ(wall.Width(), 64);
+  EXPECT_EQ(wall.At(10, 10), Palette(r.saver.Window->CurrentPicture));
+  r.Send(KeyMsg(kWmKeyUp, kVkF2));
+  EXPECT_TRUE(r.Closed());
+}
+
+TEST(InputFilter, F2DuringAMovieItemDoesNothing) {
+  Running r;
+  r.saver.Window->CurrentPicture = -1;
+  r.Send(KeyMsg(kWmKeyDown, kVkF2));
+  EXPECT_FALSE(r.Closed());
+  EXPECT_TRUE(r.saver.S.SysParams.WallpaperPath.empty());
+}
+
+void SetPassword(SaverUnderTest& s, uint32_t on) {
+  s.S.Registry.WriteInteger(kDesktopKey, "ScreenSaveUsePassword", on);
+}
+
+TEST(FinishScreenSaver, ARefusedPasswordKeepsTheSaverRunning) {
+  Running r;
+  SetPassword(r.saver, 1);
+  r.saver.S.Passwords.Answers = {false, true};
+  r.saver.ItemTimer().SetEnabled(false);
+  const int hiddenCount = r.saver.S.Cur.Counter.Count();
+  r.Send(KeyMsg(kWmKeyDown, 'A'));
+  EXPECT_FALSE(r.Closed());
+  EXPECT_EQ(r.saver.S.Passwords.Prompts, 1);
+  EXPECT_EQ(r.saver.S.Cur.Counter.Count(), hiddenCount);  // shown for the prompt, hidden again
+  EXPECT_FALSE(r.saver.Window->InputSuspended);
+  EXPECT_TRUE(r.saver.ItemTimer().Enabled());
+  EXPECT_EQ(r.saver.S.Journal.Count("media.close"), 0);
+  r.Send(KeyMsg(kWmKeyDown, 'A'));
+  EXPECT_TRUE(r.Closed());
+  EXPECT_EQ(r.saver.S.Passwords.Prompts, 2);
+}
+
+TEST(FinishScreenSaver, NoPasswordSettingMeansNoPrompt) {
+  for (uint32_t on : {0u, 2u}) {
+    Running r;
+    SetPassword(r.saver, on);
+    r.Send(KeyMsg(kWmKeyDown, 'A'));
+    EXPECT_TRUE(r.Closed());
+    EXPECT_EQ(r.saver.S.Passwords.Prompts, on == 0 ? 0 : 1);
+  }
+}
+
+TEST(FinishScreenSaver, WithoutAPasswordServiceTheSaverEnds) {
+  Running r;
+  SetPassword(r.saver, 1);
+  r.saver.S.Passwords.Verifier = false;
+  r.saver.S.Passwords.Answers = {false};
+  r.Send(KeyMsg(kWmKeyDown, 'A'));
+  EXPECT_TRUE(r.Closed());
+  EXPECT_EQ(r.saver.S.Passwords.Prompts, 0);
+}
+
+TEST(FinishScreenSaver, IdleEndChecksThePasswordBeforeStoppingTheMusic) {
+  Running r;
+  SetPassword(r.saver, 1);
+  r.Send(KeyMsg(kWmKeyDown, 'A'));
+  const FakeJournal& j = r.saver.S.Journal;
+  ASSERT_TRUE(r.Closed());
+  EXPECT_LT(j.IndexOf("password.verify"), j.IndexOf("media.close"));
+  EXPECT_LT(j.IndexOf("media.close"), j.IndexOf("form.close"));
+}
+
+TEST(FinishScreenSaver, AnEndDuringATransitionWaitsForTheWorker) {
+  Running r;
+  SetPassword(r.saver, 1);
+  TSSWindow& w = *r.saver.Window;
+  // The first tick starts a fade from picture 0 to the next one; the worker
+  // waits on its first publication until the test pumps.
+  w.Data.Settings.Effect = std::string(1, static_cast<char>(115));
+  Trans().TransitionSteps = 64;
+  r.saver.ItemTimer().Fire();
+  ASSERT_TRUE(Trans().TransitionBusy.load());
+  const Pixel newColour = Palette(w.CurrentPicture);
+  r.Send(KeyMsg(kWmKeyDown, 'A'));
+  const FakeJournal& j = r.saver.S.Journal;
+  EXPECT_FALSE(r.Closed());  // the window stays open while the worker runs
+  EXPECT_GE(j.IndexOf("media.close"), 0);
+  EXPECT_EQ(j.IndexOf("password.verify"), -1);
+  EXPECT_TRUE(Trans().TransitionAbort.load());
+  EXPECT_TRUE(Trans().SkipFinalFrame.load());
+  ASSERT_TRUE(r.saver.Invoker.PumpUntil([&] { return r.Closed(); }));
+  // The music stopped before the password was asked for; no final frame.
+  EXPECT_LT(j.IndexOf("media.close"), j.IndexOf("password.verify"));
+  EXPECT_LT(j.IndexOf("password.verify"), j.IndexOf("form.close"));
+  const Bitmap32& screen = r.saver.Form.Image32().Screen();
+  EXPECT_NE(screen.At(400, 300), newColour);
+}
+
+TEST(FinishScreenSaver, RestartTimerAfterARefusedDeferredEndAsksAgainOnEachTick) {
+  Running r;
+  SetPassword(r.saver, 1);
+  r.saver.S.Passwords.Answers = {false, false};
+  Trans().TransitionAbort = true;
+  r.saver.Window->RestartTimer();
+  EXPECT_FALSE(r.Closed());
+  EXPECT_EQ(r.saver.S.Passwords.Prompts, 1);
+  EXPECT_TRUE(r.saver.ItemTimer().Fire());  // the tick finishes instead of advancing
+  EXPECT_EQ(r.saver.S.Passwords.Prompts, 2);
+  EXPECT_TRUE(r.saver.ItemTimer().Fire());
+  EXPECT_TRUE(r.Closed());
+}
+
+}  // namespace
+}  // namespace glimmer::testing

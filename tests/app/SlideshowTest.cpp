@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "AppFixture.h"
+#include "package/ItemExtraction.h"
+#include "package/SaverSettings.h"
+
+namespace glimmer::testing {
+namespace {
+
+std::unique_ptr<SaverUnderTest> StartSaver(const PackageContent& c, std::vector<std::string> args = {"/s"}) {
+  auto s = std::make_unique<SaverUnderTest>(std::move(args), WritePackageFile(c));
+  s->Window->Create();
+  return s;
+}
+
+TEST(StartRoutine, FirstPictureIsShownDirectlyFullScreen) {
+  auto s = StartSaver(PicturePackage(3));
+  TSSWindow& w = *s->Window;
+  EXPECT_TRUE(w.SaverActive);
+  EXPECT_FALSE(w.PreviewActive);
+  EXPECT_EQ(w.CurrentItem, 0);
+  EXPECT_FALSE(Trans().TransitionBusy.load());
+  const Bitmap32& screen = s->Form.Image32().Screen();
+  ASSERT_EQ(screen.Width(), 800);
+  // A 64 x 48 picture resized to fit 800 x 600 fills the screen.
+  EXPECT_EQ(screen.At(400, 300), Palette(0));
+  EXPECT_EQ(screen.At(5, 5), Palette(0));
+  EXPECT_EQ(s->Form.Caption, "Fixture Saver");
+  EXPECT_TRUE(s->Form.Hooked);
+  EXPECT_EQ(s->S.Keys.Registered.size(), 2u);
+  EXPECT_EQ(s->Form.Color, 0x00402010u);
+}
+
+TEST(StartRoutine, TimerUsesSecondsOrTheItemDuration) {
+  struct Case {
+    int Items;
+    int Duration0;
+    bool DesktopStart;
+    bool Enabled;
+    uint32_t Interval;
+  } cases[] = {
+      {3, 0, false, true, 5000},  {3, 12, false, true, 12000}, {3, 0, true, true, 1},
+      {1, 0, false, false, 5000}, {0, 0, false, false, 5000},
+  };
+  for (const Case& c : cases) {
+    PackageContent p = PicturePackage(c.Items);
+    if (c.Items > 0) p.Images[0].Entry.Duration = c.Duration0;
+    p.Trailer.DesktopStart = c.DesktopStart;
+    auto s = StartSaver(p);
+    EXPECT_EQ(s->ItemTimer().Enabled(), c.Enabled) << c.Items << " " << c.Duration0 << " " << c.DesktopStart;
+    if (c.Enabled) {
+      EXPECT_EQ(s->ItemTimer().Interval(), c.Interval) << c.Items << " " << c.Duration0;
+    }
+    EXPECT_FALSE(s->Window->Data.Settings.DesktopStart);
+  }
+}
+
+TEST(StartRoutine, DesktopStartShowsTheDesktopThenTheCountedItem) {
+  PackageContent p = PicturePackage(3);
+  p.Trailer.DesktopStart = 1;
+  auto s = StartSaver(p);
+  EXPECT_EQ(s->Form.Image32().Screen().At(400, 300), s->S.Desktop.Fill);
+  EXPECT_EQ(s->Window->Counter, 0);  // the first tick brings item 0
+  EXPECT_EQ(s->S.Journal.Count("desktop.copy"), 1);
+  // The stored setting is untouched.
+  EXPECT_FALSE(s->S.Registry.KeyExists(SettingsKey("Fixture Saver")));
+}
+
+TEST(StartRoutine, OneStillPictureEmptiesTheEffectsAndStopsTheTimer) {
+  auto s = StartSaver(PicturePackage(1));
+  EXPECT_TRUE(s->Window->Data.Settings.Effect.empty());
+  EXPECT_FALSE(s->ItemTimer().Enabled());
+}
+
+TEST(StartRoutine, TwoMonitorsGetASecondForm) {
+  PackageContent p = PicturePackage(3);
+  SaverUnderTest s({"/s"}, WritePackageFile(p));
+  s.S.Screens.Rects = {Rect{0, 0, 800, 600}, Rect{800, 0, 1440, 480}};
+  s.Window->Create();
+  ASSERT_TRUE(s.Window->MultiMonitor);
+  ASSERT_NE(s.Window->SecondImage32, nullptr);
+  EXPECT_EQ(s.Window->SecondImage32->Bitmap.Width(), 640);
+  // The first picture goes to both screens.
+  EXPECT_EQ(s.Window->SecondImage32->Screen().At(10, 10), Palette(0));
+  s.Window->FormClose();
+  EXPECT_EQ(s.Window->SecondForm, nullptr);
+}
+
+TEST(TimerTick, IntervalFollowsTheItemShownAndTheTimerWaitsForTheTransition) {
+  PackageContent p = PicturePackage(3);
+  p.Images[1].Entry.Duration = 9;
+  auto s = StartSaver(p);
+  s->Window->Data.Settings.Effect.clear();  // plain copies: no worker
+  ASSERT_TRUE(s->ItemTimer().Fire());
+  EXPECT_EQ(s->Window->CurrentItem, 1);
+  EXPECT_EQ(s->ItemTimer().Interval(), 9000u);
+  EXPECT_TRUE(s->ItemTimer().Enabled());
+  EXPECT_EQ(s->Form.Image32().Screen().At(400, 300), Palette(1));
+  ASSERT_TRUE(s->ItemTimer().Fire());
+  EXPECT_EQ(s->ItemTimer().Interval(), 5000u);
+
+  s->Window->Data.Settings.Effect = std::string(1, static_cast<char>(115));
+  ASSERT_TRUE(s->ItemTimer().Fire());  // a transition: the timer stays off
+  EXPECT_TRUE(Trans().TransitionBusy.load());
+  EXPECT_FALSE(s->ItemTimer().Enabled());
+  ASSERT_TRUE(s->Invoker.PumpUntil([&] { return s->ItemTimer().Enabled(); }));  // RestartTimer
+  EXPECT_EQ(s->Form.Image32().Screen().At(400, 300), Palette(s->Window->CurrentItem));
+}
+
+TEST(TimerTick, AnUndecodableItemIsSkippedAndRetried) {
+  PackageContent p = PicturePackage(3);
+  p.Images[1].Data = {1, 2, 3, 4};
+  auto s = StartSaver(p);
+  s->Window->Data.Settings.Effect.clear();
+  s->ItemTimer().Fire();
+  EXPECT_EQ(s->Window->CurrentItem, 0);
+  EXPECT_FALSE(s->Window->MemImages[1].Loaded);
+  EXPECT_EQ(s->Form.Image32().Screen().At(400, 300), Palette(0));
+  s->ItemTimer().Fire();
+  EXPECT_EQ(s->Window->CurrentItem, 2);
+}
+
+TEST(CloseHandler, SaverModeInOrder) {
+  PackageContent p = PicturePackage(3);
+  p.ExtraData[kExitlinkText] = "https://example.com/bye";
+  auto s = StartSaver(p);
+  const size_t before = s->S.Journal.Entries.size();
+  s->Window->FormClose();
+  std::vector<std::string> tail(s->S.Journal.Entries.begin() + static_cast<long>(before), s->S.Journal.Entries.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{"timer0.off", "form.hide", "form.hook 0", "cursor.show", "form.syshook 0",
+                                            "spi.running 0", "cursor.show", "shell.open https://example.com/bye"}))
+      << "got: " << ::testing::PrintToString(tail);
+  EXPECT_TRUE(Trans().TransitionAbort.load());
+  EXPECT_TRUE(s->Window->MemImages.empty());
+  EXPECT_FALSE(s->S.Registry.KeyExists(SettingsKey("Fixture Saver")));
+}
+
+TEST(CloseHandler, ConfigurationStoresTheSettingsAndOpensNothing) {
+  auto s = StartSaver(PicturePackage(2), {"/c"});
+  EXPECT_FALSE(s->Window->SaverActive);
+  s->Window->FormClose();
+  EXPECT_TRUE(s->S.Registry.KeyExists(SettingsKey("Fixture Saver")));
+  EXPECT_TRUE(s->S.Sh.Opened.empty());
+}
+
+TEST(CloseHandler, PreviewStoresAndOpensNothing) {
+  auto s = StartSaver(PicturePackage(2), {"/p", "1234"});
+  s->Window->FormClose();
+  EXPECT_FALSE(s->S.Registry.KeyExists(SettingsKey("Fixture Saver")));
+  EXPECT_TRUE(s->S.Sh.Opened.empty());
+}
+
+TEST(Preview, ShowsOnlyThePreviewPicture) {
+  PackageContent p = PicturePackage(2);
+  p.Preview = SolidBmp(30, 20, 0xFF112233u);
+  auto s = StartSaver(p, {"/p", "1234"});
+  EXPECT_TRUE(s->Window->PreviewActive);
+  EXPECT_EQ(s->Form.EmbeddedIn, 1234u);
+  EXPECT_EQ(s->Form.Bounds(), SizeRect(152, 112));
+  EXPECT_GE(s->S.Journal.IndexOf("form.scale 152/800"), 0);
+  ASSERT_EQ(s->Form.Preview.Width(), 30);
+  EXPECT_EQ(s->Form.Preview.At(3, 3), 0xFF112233u);
+  EXPECT_EQ(s->Form.Color, 0u);
+  EXPECT_FALSE(s->ItemTimer().Enabled());
+  EXPECT_FALSE(s->Form.Hooked);
+  EXPECT_TRUE(s->Window->Data.Pkg.Images.empty());  // no tables read
+  EXPECT_FALSE(std::filesystem::exists(TempFolder() + "SSIMG.BMP"));
+}
+
+TEST(BrokenPackage, OneMessageBoxThenTermination) {
+  for (const char* mode : {"/s", "/c"}) {
+    const std::string path = WritePackageFile(PicturePackage(1));
+    std::vector<uint8_t> bytes = ReadFileBytes(path);
+    bytes.back() = 'Y';  // wrong mark
+    WriteFileBytes(path, bytes);
+    SaverUnderTest s({mode}, path);
+    s.Window->Create();
+    ASSERT_EQ(s.S.Messages.Boxes.size(), 1u) << mode;
+    EXPECT_EQ(s.S.Messages.Boxes[0].Caption, "Screen Saver");
+    EXPECT_EQ(s.S.Messages.Boxes[0].Text,
+              "The screen saver can not run because of one of the following reasons:\r\n\r\n* The file is corrupted\r\n"
+              "* Your computer is out of resources\r\n* Windows error");
+    EXPECT_EQ(s.S.Messages.Boxes[0].Flags, kMbIconError);
+    EXPECT_TRUE(s.Form.Terminated);
+    EXPECT_EQ(s.S.Keys.Registered.size(), 2u);  // hot keys still registered
+    EXPECT_FALSE(s.Form.Hooked);
+  }
+}
+
+}  // namespace
+}  // namespace glimmer::testing

@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "platform/qt/QtMainThreadInvoker.h"
+#include "platform/qt/QtPlatform.h"
+
+namespace glimmer {
+namespace {
+
+int argc = 1;
+char name[] = "platform_tests";
+char* argv[] = {name, nullptr};
+QApplication& App() {
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
+}
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+struct TempLog {
+  explicit TempLog(const char* variable) : Variable(variable) {
+    Path = (std::filesystem::temp_directory_path() / (std::string(variable) + std::to_string(getpid()))).string();
+    std::filesystem::remove(Path);
+    setenv(variable, Path.c_str(), 1);
+  }
+  ~TempLog() {
+    unsetenv(Variable);
+    std::filesystem::remove(Path);
+  }
+  const char* Variable;
+  std::string Path;
+};
+
+TEST(QtPlatform, TimerTicksOnTheEventLoopAndStopsWhenDisabled) {
+  App();
+  QtTimer timer;
+  int ticks = 0;
+  QEventLoop loop;
+  timer.SetOnTimer([&] {
+    if (++ticks == 3) {
+      timer.SetEnabled(false);
+      loop.quit();
+    }
+  });
+  timer.SetInterval(1);
+  timer.SetEnabled(true);
+  QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+  loop.exec();
+  EXPECT_EQ(ticks, 3);
+  EXPECT_FALSE(timer.Enabled());
+}
+
+TEST(QtPlatform, CursorCounts) {
+  App();
+  QtCursor cursor;
+  EXPECT_EQ(cursor.ShowCursor(false), -1);
+  EXPECT_EQ(cursor.ShowCursor(true), 0);
+  EXPECT_EQ(cursor.ShowCursor(true), 1);
+}
+
+TEST(QtPlatform, ShellAndMessageBoxLogInTestMode) {
+  App();
+  TempLog shellLog("GLIMMER_SHELL_LOG");
+  TempLog boxLog("GLIMMER_MESSAGEBOX_LOG");
+  QtShell shell;
+  shell.OpenUrl("https://example.com/a");
+  shell.OpenUrl("file:///etc/passwd");
+  EXPECT_EQ(Slurp(shellLog.Path), "https://example.com/a\n");
+  QtMessageBox box;
+  EXPECT_EQ(box.Show("line 1\r\nline 2", "Screen Saver", kMbIconError), kIdOk);
+  EXPECT_EQ(Slurp(boxLog.Path), "[Screen Saver] flags=16\nline 1\r\nline 2\n--end--\n");
+}
+
+TEST(QtPlatform, InvokerRunsWorkOnTheGuiThread) {
+  App();
+  QtMainThreadInvoker invoker;
+  std::thread::id ranOn;
+  std::thread worker([&] { invoker.Invoke([&] { ranOn = std::this_thread::get_id(); }); });
+  while (ranOn == std::thread::id()) invoker.ProcessPending();
+  worker.join();
+  EXPECT_EQ(ranOn, std::this_thread::get_id());
+  bool posted = false;
+  invoker.Post([&] { posted = true; });
+  EXPECT_FALSE(posted);
+  invoker.ProcessPending();
+  EXPECT_TRUE(posted);
+}
+
+TEST(QtPlatform, MonitorsListThePrimaryFirst) {
+  App();
+  QtMonitors monitors;
+  std::vector<Rect> rects = monitors.MonitorRects();
+  ASSERT_FALSE(rects.empty());
+  EXPECT_GT(rects[0].Width(), 0);
+}
+
+TEST(QtPlatform, HotKeysWithoutX11AreRecordedOnly) {
+  App();
+  QtHotKeys keys;
+  EXPECT_TRUE(keys.RegisterHotKey(1, 0, kVkSnapshot));
+  EXPECT_FALSE(keys.RegisterHotKey(1, 0, kVkSnapshot));
+  EXPECT_TRUE(keys.UnregisterHotKey(1));
+  EXPECT_FALSE(keys.UnregisterHotKey(1));
+}
+
+}  // namespace
+}  // namespace glimmer
