@@ -163,9 +163,40 @@ Region Region::Ellipse(const Rect& box) {
   return RoundRect(r, r.Width(), r.Height());
 }
 
+namespace {
+
+// First pixel whose centre lies at or right of the edge (x0, y0)-(x1, y1),
+// y0 < y1, on row y (sampled at y + 0.5).
+inline int64_t EdgeCrossing(int64_t x0, int64_t y0, int64_t x1, int64_t y1, int64_t y) {
+  const int64_t dy = y1 - y0;
+  return CeilDiv((2 * x0 - 1) * dy + (2 * (y - y0) + 1) * (x1 - x0), 2 * dy);
+}
+
+}  // namespace
+
+// A triangle crosses each of its rows on the long edge and on one short edge,
+// with opposite directions: the general scan below reduced to that, as the
+// shape effects build up to fifty triangles per frame.
+Region Region::TriangleSpans(Point a, Point b, Point c) {
+  if (a.Y > b.Y) std::swap(a, b);
+  if (b.Y > c.Y) std::swap(b, c);
+  if (a.Y > b.Y) std::swap(a, b);
+  Region out;
+  if (a.Y == c.Y) return out;
+  out.spans_.reserve(static_cast<size_t>(c.Y - a.Y));
+  for (int64_t y = a.Y; y < c.Y; ++y) {
+    int64_t xl = EdgeCrossing(a.X, a.Y, c.X, c.Y, y);
+    int64_t xs = y < b.Y ? EdgeCrossing(a.X, a.Y, b.X, b.Y, y) : EdgeCrossing(b.X, b.Y, c.X, c.Y, y);
+    int64_t x0 = std::min(xl, xs), x1 = std::max(xl, xs);
+    if (x0 < x1) out.spans_.push_back(Span{static_cast<int>(y), static_cast<int>(x0), static_cast<int>(x1)});
+  }
+  return out;
+}
+
 Region Region::Polygon(const std::vector<Point>& points, PolyFillMode mode) {
   Region out;
   if (points.size() < 3) return out;
+  if (points.size() == 3) return TriangleSpans(points[0], points[1], points[2]);
   // A pixel is inside when its centre is: rows are sampled at y + 0.5 and an
   // edge spanning rows [yTop, yBottom) crosses them; a crossing at x starts
   // the pixels whose centre lies at or right of x.

@@ -61,6 +61,7 @@ class Region {
 
  private:
   static Region FromSpans(SpanList spans);  // spans already well-formed
+  static Region TriangleSpans(Point a, Point b, Point c);
 
   std::vector<Span> spans_;
 };

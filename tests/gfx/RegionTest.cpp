@@ -173,6 +173,30 @@ TEST(RegionShapeTest, PolygonRectangleAndTriangleSamplePixelCentres) {
   EXPECT_LT(ties, 10);
 }
 
+// Deterministic pseudo-random shapes built in code.
+struct Lcg {
+  uint32_t s;
+  int Next(int n) {
+    s = s * 1664525u + 1013904223u;
+    return static_cast<int>((s >> 8) % static_cast<uint32_t>(n));
+  }
+};
+
+TEST(RegionShapeTest, TrianglesMatchTheGeneralPolygonScan) {
+  // A repeated vertex takes the general scan; three points the triangle path.
+  Lcg g{4242};
+  for (int round = 0; round < 300; ++round) {
+    Point a{g.Next(400) - 100, g.Next(300) - 100}, b{g.Next(400) - 100, g.Next(300) - 100};
+    Point c{g.Next(400) - 100, g.Next(300) - 100};
+    if (round % 7 == 0) c.Y = a.Y;  // flat top or bottom
+    if (round % 11 == 0) c = Point{2 * b.X - a.X, 2 * b.Y - a.Y};  // collinear
+    Region fast = Region::Polygon({a, b, c});
+    ASSERT_TRUE(WellFormed(fast));
+    ASSERT_EQ(fast, Region::Polygon({a, b, c, c})) << a << b << c;
+    ASSERT_EQ(fast, Region::Polygon({c, b, a, a}, PolyFillMode::Alternate)) << a << b << c;
+  }
+}
+
 TEST(RegionShapeTest, PolygonWindingAndAlternateDifferOnOverlaps) {
   // Pentagram: its inner pentagon has winding number 2.
   std::vector<Point> star{{50, 0}, {79, 90}, {2, 35}, {98, 35}, {21, 90}};
@@ -190,14 +214,6 @@ TEST(RegionShapeTest, PolygonWindingAndAlternateDifferOnOverlaps) {
   EXPECT_TRUE(Region::Polygon(twice, PolyFillMode::Alternate).IsEmpty());
 }
 
-// Deterministic pseudo-random shapes built in code.
-struct Lcg {
-  uint32_t s;
-  int Next(int n) {
-    s = s * 1664525u + 1013904223u;
-    return static_cast<int>((s >> 8) % static_cast<uint32_t>(n));
-  }
-};
 
 Region RandomShapes(Lcg& g, int count) {
   Region r;
