@@ -5,7 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -172,7 +174,7 @@ class PlayerOnXvfb : public ::testing::Test {
     const auto end = Clock::now() + limit;
     do {
       if (pred(display_->Grab(window, w, h))) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      std::this_thread::sleep_for(std::chrono::milliseconds(w * h > 10000 ? 20 : 1));
     } while (Clock::now() < end);
     return false;
   }
@@ -250,6 +252,50 @@ TEST_F(PlayerOnXvfb, AFileWithoutAPackageShowsOneMessageAndEnds) {
             "[Screen Saver] flags=16\n"
             "The screen saver can not run because of one of the following reasons:\r\n\r\n* The file is corrupted\r\n"
             "* Your computer is out of resources\r\n* Windows error\n--end--\n");
+}
+
+// Time from process start to the first picture on screen, for a small
+// package and for one of 1,000 stored items (about 1 GB). Only the tables are
+// read at start, so the two should differ by a few milliseconds. Slow to set
+// up: runs when GLIMMER_MEASURE_STARTUP=1.
+TEST_F(PlayerOnXvfb, StartUpTimeDoesNotGrowWithThePackage) {
+  if (std::getenv("GLIMMER_MEASURE_STARTUP") == nullptr) GTEST_SKIP() << "set GLIMMER_MEASURE_STARTUP=1 to measure";
+  auto measure = [&](int items, int side) {
+    PackageContent c = PicturePackage(0);
+    c.Trailer.Stretch = 1;  // the first picture covers the whole screen
+    for (int i = 0; i < items; ++i) {
+      ImageItem item;
+      item.Entry.Ext = ExtField::Of(".bmp");
+      item.Data = SolidBmp(side, side, Palette(i == 0 ? 0 : 1));
+      item.Compress = false;
+      c.Images.push_back(std::move(item));
+    }
+    const std::string saver = MakeSaver(c);
+    c.Images.clear();
+    const auto size = fs::file_size(saver);
+    std::vector<double> times;
+    for (int run = 0; run < 5; ++run) {
+      const auto start = Clock::now();
+      Child player({saver, "/s"}, Env());
+      bool shown = WaitForScreen([](const Bitmap32& s) { return s.At(0, 0) == Palette(0); }, std::chrono::seconds(30),
+                                 0, 1, 1);
+      const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+      EXPECT_TRUE(shown);
+      times.push_back(ms);
+      Child key({"xdotool", "key", "space"}, Env());
+      key.WaitExit(std::chrono::seconds(10));
+      player.WaitExit(std::chrono::seconds(10));
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    std::sort(times.begin(), times.end());
+    std::printf("start-up to first picture: %d items, %.1f MB file: median %.1f ms (min %.1f, max %.1f)\n", items,
+                static_cast<double>(size) / 1e6, times[times.size() / 2], times.front(), times.back());
+    fs::remove(saver);
+    return times[times.size() / 2];
+  };
+  const double small = measure(10, 64);
+  const double large = measure(1000, 580);
+  EXPECT_LT(large, small + 200.0);
 }
 
 #else
