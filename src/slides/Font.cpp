@@ -7,6 +7,7 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -79,7 +80,12 @@ struct FaceFile {
 };
 
 FaceFile MatchFace(const std::string& family, bool bold, bool italic) {
-  static const bool initialised = FcInit();
+  // fontconfig's configuration lives until exit; FcFini then releases it.
+  static const bool initialised = [] {
+    const bool ok = FcInit();
+    if (ok) std::atexit(FcFini);
+    return ok;
+  }();
   if (!initialised) throw std::runtime_error("fontconfig cannot be initialised");
   FcPattern* pattern = FcPatternCreate();
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
