@@ -136,9 +136,6 @@ class TSSWindow {
   // The configuration panel's start and its store-back (the panel's own
   // controls); unset hooks do nothing.
   std::function<void()> ConfigPanelStart;
-  // Writes a notice onto a bitmap with the canvas's current font (the text
-  // renderer plugs in here).
-  std::function<void(Bitmap32& bitmap, const std::string& text, Point at)> WallpaperNotice;
 
   bool Closed() const { return closed_; }
   const SaverContext& Context() const { return context_; }

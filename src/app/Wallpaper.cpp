@@ -8,15 +8,44 @@
 #include "gfx/ImageCodec.h"
 #include "package/ItemExtraction.h"
 #include "platform/RegistryStore.h"
+#include "slides/Font.h"
+#include "slides/TextOverlay.h"
 
 namespace glimmer {
+
+namespace {
+
+// Text as a bitmap canvas draws it with its initial font and colours: 8-point
+// sans serif, black on an opaque white box.
+void DrawCanvasText(Bitmap32& bitmap, const std::string& text, Point at) {
+  std::shared_ptr<FontFace> font;
+  try {
+    font = OpenFont("MS Sans Serif", FontPixelSize(8), false, false);
+  } catch (const std::exception&) {
+    return;  // no font installed: the notice is only a courtesy
+  }
+  const std::u32string line = DecodeText(text);
+  const int w = font->TextWidth(line);
+  const int h = font->Metrics().LineHeight;
+  CoverageMask mask(w, h);
+  font->RenderLine(line, mask, 0, 0);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const int px = at.X + x, py = at.Y + y;
+      if (px < 0 || py < 0 || px >= bitmap.Width() || py >= bitmap.Height()) continue;
+      bitmap.Set(px, py, mask.At(x, y) != 0 ? 0xFF000000u : 0xFFFFFFFFu);
+    }
+  }
+}
+
+}  // namespace
 
 std::string TSSWindow::WallpaperPath() const { return WindowsFolder() + "/Screen Saver Wallpaper.bmp"; }
 
 void TSSWindow::SetCurrentImageAsWallpaper() {
   if (CurrentPicture < 0) return;
   TImage32& image = form_.Image32();
-  if (WallpaperNotice) WallpaperNotice(image.Bitmap, "Setting this picture as wallpaper", Point{100, 200});
+  DrawCanvasText(image.Bitmap, "Setting this picture as wallpaper", Point{100, 200});
   image.Repaint();
   std::optional<std::string> copy = ExtractImageItem(context_.ExePath, Data.Pkg, CurrentPicture, kWallpaperPrefix);
   if (!copy) throw std::runtime_error("The picture cannot be copied.");

@@ -140,6 +140,9 @@ TEST(InputFilter, F2SetsTheWallpaperOnKeyDownAndEndsOnKeyUp) {
   Bitmap32 wall = LoadPictureFile(r.saver.Window->WallpaperPath());
   EXPECT_EQ(wall.Width(), 64);
   EXPECT_EQ(wall.At(10, 10), Palette(r.saver.Window->CurrentPicture));
+  // The notice is written onto the picture on screen.
+  const Bitmap32& screen = r.saver.Form.Image32().Screen();
+  EXPECT_EQ(screen.At(100, 200), 0xFFFFFFFFu);
   r.Send(KeyMsg(kWmKeyUp, kVkF2));
   EXPECT_TRUE(r.Closed());
 }
