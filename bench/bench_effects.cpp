@@ -1,7 +1,9 @@
 // Per-frame cost of every transition effect: one whole transition through the
 // driver into an in-memory screen, on a virtual clock so that waits cost
 // nothing, at the step count the slideshow passes at speed 4 for the width
-// ((W div 4) div 4 * 4). Reported per frame: total time / frame starts.
+// ((W div 4) div 4 * 4). ms_per_frame: the time of the frame loop (first
+// frame start to the final full frame) / frame starts; the benchmark's own
+// time is the whole transition, picture copies included.
 //
 // Names are effect/NNN_family/WxH, so --benchmark_filter=zoom or =1920 picks
 // a family or a size. BENCH_EFFECT_MAX_FRAMES=k aborts each run after k frames
@@ -10,10 +12,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "platform/Clock.h"
@@ -53,17 +57,38 @@ const Pictures& PicturesFor(int w, int h) {
   return *p;
 }
 
+// Counts frame starts and times the frame loop on the worker: from the first
+// frame start to the final full frame, so the per-frame figure leaves out the
+// picture copies made once per transition. Tells the waiting main thread when
+// the final frame is reached, so that it does not compete for a core.
 class FrameCounter : public TransObserver {
  public:
   explicit FrameCounter(int maxFrames) : maxFrames_(maxFrames) {}
   void OnFrameStart() override {
+    if (frames == 0) first_ = std::chrono::steady_clock::now();
     int n = ++frames;
     if (maxFrames_ > 0 && n >= maxFrames_) Trans().TransitionAbort = true;
   }
+  void OnPublish(PublishKind kind, const Rect&, const Rect&) override {
+    if (kind != PublishKind::Final) return;
+    std::lock_guard lock(mutex_);
+    loopSeconds = frames > 0 ? std::chrono::duration<double>(std::chrono::steady_clock::now() - first_).count() : 0;
+    finished_ = true;
+    cv_.notify_all();
+  }
+  void WaitForFinal() {
+    std::unique_lock lock(mutex_);
+    cv_.wait(lock, [this] { return finished_; });
+  }
   std::atomic<int> frames{0};
+  double loopSeconds = 0;
 
  private:
   int maxFrames_;
+  std::chrono::steady_clock::time_point first_;
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  bool finished_ = false;
 };
 
 void RunEffect(benchmark::State& state, int effect, int w, int h) {
@@ -71,7 +96,7 @@ void RunEffect(benchmark::State& state, int effect, int w, int h) {
   const char* cap = std::getenv("BENCH_EFFECT_MAX_FRAMES");
   const int maxFrames = cap ? std::atoi(cap) : 0;
   const int steps = SpeedSteps(w);
-  double seconds = 0;
+  double loopSeconds = 0;
   int64_t frames = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -84,15 +109,15 @@ void RunEffect(benchmark::State& state, int effect, int w, int h) {
     FrameCounter counter(maxFrames);
     TransEnv env{&target, &invoker, &clock, &rng, &counter};
     state.ResumeTiming();
-    auto start = std::chrono::steady_clock::now();
-    RunTransition(env, pics.to, effect, kDelay, steps, true);
+    RunTransition(env, pics.to, effect, kDelay, steps, false);
+    counter.WaitForFinal();
     JoinTransitionWorker();
-    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    loopSeconds += counter.loopSeconds;
     frames += counter.frames.load();
   }
   state.counters["steps"] = steps;
   state.counters["frames"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kAvgIterations);
-  state.counters["ms_per_frame"] = frames > 0 ? seconds * 1000.0 / static_cast<double>(frames) : 0.0;
+  state.counters["ms_per_frame"] = frames > 0 ? loopSeconds * 1000.0 / static_cast<double>(frames) : 0.0;
 }
 
 const bool kRegistered = [] {
