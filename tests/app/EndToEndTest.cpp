@@ -99,7 +99,9 @@ std::string Slurp(const std::string& path) {
 class VirtualDisplay {
  public:
   VirtualDisplay() {
-    for (int n = 150; n < 250; ++n) {
+    // Parallel test processes start at different numbers.
+    for (int k = 0; k < 200; ++k) {
+      const int n = 150 + (static_cast<int>(getpid()) + k) % 200;
       if (fs::exists("/tmp/.X" + std::to_string(n) + "-lock") || fs::exists("/tmp/.X11-unix/X" + std::to_string(n)))
         continue;
       name_ = ":" + std::to_string(n);
