@@ -95,17 +95,18 @@ void ReadExtraData(ByteSource& src, Package& pkg) {
   RequireNonNegative(t.MusicSectionSize, "MusicSectionSize");
   int64_t pos = pkg.ExtraDataStart();
   if (pos > src.Size()) throw BrokenPackage("ExtraData begins beyond the end of the file");
-  for (int i = 0; i < kExtraDataCount; ++i) {
-    std::array<uint8_t, 2> len{};
-    ReadExact(src, pos, len, "ExtraData length");
-    pos += 2;
-    const uint16_t n = le::U16(len.data());
-    if (!src.Contains(pos, n)) throw BrokenPackage("ExtraData text " + std::to_string(i + 1) + " runs past the end");
-    std::string text(n, '\0');
-    ReadExact(src, pos, std::span<uint8_t>(reinterpret_cast<uint8_t*>(text.data()), n), "ExtraData text");
-    pos += n;
-    pkg.ExtraData[i] = std::move(text);
-  }
+  for (int i = 0; i < kExtraDataCount; ++i) pkg.ExtraData[i] = ReadPackageString(src, pos);
+}
+
+std::string ReadPackageString(ByteSource& src, int64_t& pos) {
+  std::array<uint8_t, 2> len{};
+  ReadExact(src, pos, len, "ExtraData length");
+  const uint16_t n = le::U16(len.data());
+  if (!src.Contains(pos + 2, n)) throw BrokenPackage("ExtraData text at " + std::to_string(pos) + " runs past the end");
+  std::string text(n, '\0');
+  ReadExact(src, pos + 2, std::span<uint8_t>(reinterpret_cast<uint8_t*>(text.data()), n), "ExtraData text");
+  pos += 2 + n;
+  return text;
 }
 
 void ReadImageTable(ByteSource& src, Package& pkg) {

@@ -80,6 +80,9 @@ void ReadTrailer(ByteSource& src, Package& pkg);
 // True when the file ends in the mark; false for a wrong mark. Throws
 // BrokenPackage only when the file is shorter than trailer and mark.
 bool ReadTrailerIfMarked(ByteSource& src, Package& pkg);
+// One ExtraData text at pos (uint16 length, then that many bytes); advances
+// pos past it. A length of 0 gives the empty text.
+std::string ReadPackageString(ByteSource& src, int64_t& pos);
 // The 16 ExtraData texts.
 void ReadExtraData(ByteSource& src, Package& pkg);
 void ReadImageTable(ByteSource& src, Package& pkg);
