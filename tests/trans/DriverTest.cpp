@@ -423,6 +423,25 @@ TEST_F(DriverTest, PublicationsCopyTheNamedBitmap) {
   EXPECT_EQ(obs.Lines(), expected);
 }
 
+TEST(TraceFormat, SlideFromLeftAt800x600With200Steps) {
+  RecordingTarget screen(800, 600);
+  InlineInvoker invoker;
+  VirtualClock clock;
+  StdRandom rng(1);
+  TraceObserver trace;
+  Trans().SkipFinalFrame = false;
+  RunTransition(TransEnv{&screen, &invoker, &clock, &rng, &trace}, Pattern(800, 600, 1), 5, 9, 200, true);
+  JoinTransitionWorker();
+  const auto lines = trace.Lines();
+  ASSERT_EQ(lines.size(), 201u);
+  EXPECT_EQ(lines[0], "1 new 796 0 800 600 0 0 4 600");
+  EXPECT_EQ(lines[199], "200 new 0 0 800 600 0 0 800 600");
+  EXPECT_EQ(lines[200], "final new 0 0 800 600 0 0 800 600");
+  EXPECT_EQ(trace.Summary(), "frames 200");
+  // Delay 9 paced every frame but the last, after which the loop ends.
+  EXPECT_EQ(clock.TickCount(), 199u * 9u);
+}
+
 TEST_F(DriverTest, DelayZeroRunsWithZeroSleeps) {
   CountingClock clk(0);
   ScriptedObserver obs;
