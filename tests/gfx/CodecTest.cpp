@@ -178,7 +178,7 @@ TEST(CodecTest, AnimatedGifLoopsWithDelayAndOneImagePerFrame) {
 
 struct BmpCase {
   const char* name;
-  BmpSpec spec;
+  BmpLayout layout;
   Bitmap32 want;
   const char* ext = "bmp";
 };
@@ -195,7 +195,7 @@ std::vector<BmpCase> BmpCases() {
   c.push_back({"8bpp OS/2 core header", {12, 3, 2, 8, 0, {}, kPalette, PadRows({{3, 0, 1}, {0, 1, 2}})}, pal3x2});
   {
     BmpCase pk{"packed DIB", {40, 3, 2, 8, 0, {}, kPalette, PadRows({{3, 0, 1}, {0, 1, 2}})}, pal3x2, "dib"};
-    pk.spec.fileHeader = false;
+    pk.layout.fileHeader = false;
     c.push_back(pk);
   }
   c.push_back({"2bpp", {40, 3, 1, 2, 0, {}, kPalette, PadRows({{0b00011011}})},
@@ -234,7 +234,7 @@ std::vector<BmpCase> BmpCases() {
 
 TEST(CodecTest, WindowsBitmapVariants) {
   for (BmpCase& c : BmpCases()) {
-    std::vector<uint8_t> file = BuildBmp(c.spec);
+    std::vector<uint8_t> file = BuildBmp(c.layout);
     Bitmap32 got;
     try {
       got = DecodePicture(file, c.ext);
@@ -245,7 +245,7 @@ TEST(CodecTest, WindowsBitmapVariants) {
     EXPECT_EQ(got, c.want) << c.name;
     // Every variant cut short is refused.
     for (size_t cut : {size_t{0}, size_t{3}, file.size() - 5}) {
-      if (c.spec.compression == 1 || c.spec.compression == 2) cut = std::min(cut, file.size() - 3);
+      if (c.layout.compression == 1 || c.layout.compression == 2) cut = std::min(cut, file.size() - 3);
       EXPECT_NE(ErrorOf(std::span(file).first(cut), c.ext), "") << c.name << " cut at " << cut;
     }
   }
@@ -253,14 +253,14 @@ TEST(CodecTest, WindowsBitmapVariants) {
 
 TEST(CodecTest, BitmapRleSkippingAndOverlongRunsStayInside) {
   // Delta beyond the picture, a run longer than the row, end of bitmap early.
-  BmpSpec s{40, 2, 2, 8, 1, {}, kPalette, {9, 2, 0, 0, 0, 2, 5, 9, 3, 1, 0, 1}};
+  BmpLayout s{40, 2, 2, 8, 1, {}, kPalette, {9, 2, 0, 0, 0, 2, 5, 9, 3, 1, 0, 1}};
   Bitmap32 got = DecodePicture(BuildBmp(s), "bmp");
   EXPECT_EQ(got, Expected(2, 2, {P(0), P(0), P(0x00FF00), P(0x00FF00)}));
 }
 
 std::vector<uint8_t> IconDib(int w, int h, int bpp, const std::vector<uint8_t>& xorBits, const std::vector<uint8_t>& andBits,
                              std::vector<uint32_t> palette = {}) {
-  BmpSpec s{40, w, h, bpp, 0, {}, std::move(palette), xorBits};
+  BmpLayout s{40, w, h, bpp, 0, {}, std::move(palette), xorBits};
   s.bits.insert(s.bits.end(), andBits.begin(), andBits.end());
   s.fileHeader = false;
   s.iconHeight = true;
@@ -294,7 +294,7 @@ TEST(CodecTest, IconTakesTheLargestImageWithItsTransparency) {
 }
 
 TEST(CodecTest, GifTransparencyInterlaceAndFrameOffset) {
-  GifSpec s;
+  GifLayout s;
   s.screenWidth = 4;
   s.screenHeight = 10;
   s.left = 1;
@@ -341,12 +341,12 @@ TEST(CodecTest, TiffVariantsFromMemory) {
     return d;
   };
   for (int compression : {COMPRESSION_NONE, COMPRESSION_LZW, COMPRESSION_ADOBE_DEFLATE}) {
-    TiffSpec rgb{w, h, 3, compression, samples(3), 2};  // two pages: the first is shown
+    TiffLayout rgb{w, h, 3, compression, samples(3), 2};  // two pages: the first is shown
     EXPECT_EQ(DecodePicture(BuildTiff(rgb), "tif"), pic) << compression;
   }
-  Bitmap32 grey = DecodePicture(BuildTiff(TiffSpec{w, h, 1, COMPRESSION_NONE, samples(1)}), ".TIFF");
+  Bitmap32 grey = DecodePicture(BuildTiff(TiffLayout{w, h, 1, COMPRESSION_NONE, samples(1)}), ".TIFF");
   EXPECT_EQ(grey.At(2, 1), P(((pic.At(2, 1) >> 8) & 0xFF) * 0x010101u));
-  Bitmap32 rgba = DecodePicture(BuildTiff(TiffSpec{w, h, 4, COMPRESSION_NONE, samples(4)}), "fax");
+  Bitmap32 rgba = DecodePicture(BuildTiff(TiffLayout{w, h, 4, COMPRESSION_NONE, samples(4)}), "fax");
   EXPECT_EQ(rgba.At(0, 1), 0u);
   EXPECT_EQ(rgba.At(3, 2), pic.At(3, 2));
 }
@@ -373,9 +373,9 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> SampleFiles() {
       {"jpg", EncodeJpeg(pic, 80)},
       {"png", EncodePng(pic)},
       {"gif", EncodeGif(pic)},
-      {"tif", BuildTiff(TiffSpec{64, 48, 3, COMPRESSION_LZW, rgb})},
+      {"tif", BuildTiff(TiffLayout{64, 48, 3, COMPRESSION_LZW, rgb})},
       {"ico", BuildIco({IconDib(32, 32, 32, icoBits, std::vector<uint8_t>(128))})},
-      {"rle", BuildBmp(BmpSpec{40, 64, 2, 8, 1, {}, kPalette, rle})},
+      {"rle", BuildBmp(BmpLayout{40, 64, 2, 8, 1, {}, kPalette, rle})},
   };
 }
 
@@ -443,7 +443,7 @@ TEST(CodecTest, HugeDeclaredDimensionsAreRefusedBeforeAllocation) {
   EXPECT_NE(ErrorOf(jpg, "jpg").find(tooLarge), std::string::npos) << ErrorOf(jpg, "jpg");
 
   // GIF: screen and frame 65535 x 65535.
-  GifSpec g;
+  GifLayout g;
   g.screenWidth = g.screenHeight = g.width = g.height = 65535;
   g.palette = {0, 0xFFFFFF};
   g.indices.assign(65535, 0);
@@ -459,7 +459,7 @@ TEST(CodecTest, HugeDeclaredDimensionsAreRefusedBeforeAllocation) {
   EXPECT_NE(ErrorOf(gif, "gif").find(tooLarge), std::string::npos) << ErrorOf(gif, "gif");
 
   // TIFF: 40000 x 40000 with only a first row of data.
-  TiffSpec t{40000, 40000, 1, COMPRESSION_LZW, {}, 1, true};
+  TiffLayout t{40000, 40000, 1, COMPRESSION_LZW, {}, 1, true};
   std::vector<uint8_t> tif = BuildTiff(t);
   EXPECT_NE(ErrorOf(tif, "tif").find(tooLarge), std::string::npos) << ErrorOf(tif, "tif");
 

@@ -31,7 +31,7 @@ std::vector<uint8_t> PadRows(const std::vector<std::vector<uint8_t>>& rows) {
   return out;
 }
 
-std::vector<uint8_t> BuildBmp(const BmpSpec& s) {
+std::vector<uint8_t> BuildBmp(const BmpLayout& s) {
   std::vector<uint8_t> dib;
   const int storedHeight = s.iconHeight ? s.height * 2 : s.height;
   if (s.headerSize == 12) {
@@ -102,7 +102,7 @@ int WriteVec(GifFileType* gif, const GifByteType* buf, int len) {
 }
 }  // namespace
 
-std::vector<uint8_t> BuildGif(const GifSpec& s) {
+std::vector<uint8_t> BuildGif(const GifLayout& s) {
   std::vector<uint8_t> out;
   int err = 0;
   GifFileType* gif = EGifOpen(&out, WriteVec, &err);
@@ -141,7 +141,7 @@ std::vector<uint8_t> BuildGif(const GifSpec& s) {
   return out;
 }
 
-std::vector<uint8_t> BuildTiff(const TiffSpec& s) {
+std::vector<uint8_t> BuildTiff(const TiffLayout& s) {
   char path[] = "/tmp/glimmer-tiff-XXXXXX";
   int fd = mkstemp(path);
   if (fd < 0) throw std::runtime_error("mkstemp");

@@ -13,7 +13,7 @@ namespace glimmer::fixtures {
 void Put16(std::vector<uint8_t>& v, uint32_t x);
 void Put32(std::vector<uint8_t>& v, uint32_t x);
 
-struct BmpSpec {
+struct BmpLayout {
   int headerSize = 40;  // 12 (OS/2 core), 40, 52, 56, 108, 124
   int width = 0;
   int height = 0;  // negative: rows stored top-down
@@ -25,7 +25,7 @@ struct BmpSpec {
   bool fileHeader = true;         // false: packed DIB
   bool iconHeight = false;        // height field doubled, as inside an icon
 };
-std::vector<uint8_t> BuildBmp(const BmpSpec& spec);
+std::vector<uint8_t> BuildBmp(const BmpLayout& layout);
 
 // Rows (in file order) padded to 4 bytes each, concatenated.
 std::vector<uint8_t> PadRows(const std::vector<std::vector<uint8_t>>& rows);
@@ -34,7 +34,7 @@ std::vector<uint8_t> PadRows(const std::vector<std::vector<uint8_t>>& rows);
 std::vector<uint8_t> BuildIco(const std::vector<std::vector<uint8_t>>& images);
 
 // A GIF written with giflib: indices row by row, palette 0x00RRGGBB.
-struct GifSpec {
+struct GifLayout {
   int screenWidth = 0, screenHeight = 0;
   int left = 0, top = 0, width = 0, height = 0;
   std::vector<uint32_t> palette;  // power-of-two size
@@ -42,10 +42,10 @@ struct GifSpec {
   int transparent = -1;
   bool interlace = false;
 };
-std::vector<uint8_t> BuildGif(const GifSpec& spec);
+std::vector<uint8_t> BuildGif(const GifLayout& layout);
 
 // A TIFF written with libtiff (through a temporary file).
-struct TiffSpec {
+struct TiffLayout {
   int width = 0, height = 0;
   int samples = 3;  // 1 grey, 3 RGB, 4 RGBA (unassociated alpha)
   int compression = 1;  // COMPRESSION_NONE, 5 = LZW, ...
@@ -53,7 +53,7 @@ struct TiffSpec {
   int pages = 1;                     // later pages repeat the first inverted
   bool onlyFirstRow = false;         // write just one row of data (for size tests)
 };
-std::vector<uint8_t> BuildTiff(const TiffSpec& spec);
+std::vector<uint8_t> BuildTiff(const TiffLayout& layout);
 
 // A JPEG written with libjpeg from raw samples: 1 (grey) or 4 (CMYK, stored
 // inverted with an Adobe marker, as Adobe applications write it) components.
