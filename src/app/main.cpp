@@ -13,6 +13,7 @@
 #include "platform/SqliteRegistryStore.h"
 #include "platform/qt/QtMainThreadInvoker.h"
 #include "platform/qt/QtPlatform.h"
+#include "platform/qt/TerminationSignals.h"
 #include "trans/TransThread.h"
 
 using namespace glimmer;
@@ -87,6 +88,17 @@ int main(int argc, char** argv) {
     form->ShowForMode();
     return QApplication::exec();
   };
+
+  // The screen-saver daemon ends a saver with a signal: close the window as
+  // if by input, so that the transition is awaited and the temporary folder
+  // removed at exit.
+  TerminationSignals endSignals([&](int) {
+    if (form) {
+      form->Close();
+    } else {
+      QCoreApplication::exit(0);
+    }
+  });
 
   int result = 0;
   try {

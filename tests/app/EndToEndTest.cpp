@@ -80,6 +80,7 @@ class Child {
     return !Running();
   }
   int ExitCode() const { return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1; }
+  pid_t Pid() const { return pid_; }
 
  private:
   pid_t pid_ = -1;
@@ -225,6 +226,40 @@ TEST_F(PlayerOnXvfb, SaverShowsPicturesThroughEffectsAndEndsOnAKey) {
   EXPECT_EQ(player.ExitCode(), 0);
   EXPECT_EQ(Slurp((dir_ / "shell.log").string()), "https://example.com/bye\n");
   EXPECT_EQ(Slurp((dir_ / "messages.log").string()), "");
+}
+
+// Qt makes its own runtime folder there too when it finds none.
+int PlayerTempFolders(const fs::path& tmp) {
+  int n = 0;
+  for (const auto& entry : fs::directory_iterator(tmp))
+    if (entry.path().filename().string().rfind("glimmerbox-", 0) == 0) ++n;
+  return n;
+}
+
+// The screen-saver daemon ends a saver with SIGTERM, often in the middle of
+// an effect: the player closes as on input and leaves no temporary files.
+TEST_F(PlayerOnXvfb, SaverEndsCleanlyOnSigterm) {
+  const std::string saver = MakeSaver(ScreenSizedPackage());
+  const fs::path tmp = dir_ / "tmp";
+  fs::create_directories(tmp);
+  std::vector<std::string> env = Env();
+  env.push_back("TMPDIR=" + tmp.string());
+  Child player({saver, "/s"}, env);
+  ASSERT_TRUE(WaitForScreen([](const Bitmap32& s) { return s.At(640, 360) == Palette(0); }, std::chrono::seconds(15)))
+      << "the first picture did not appear";
+  ASSERT_EQ(PlayerTempFolders(tmp), 1) << "the player made no temporary folder";
+  ASSERT_TRUE(WaitForScreen(
+      [](const Bitmap32& s) {
+        const Pixel p = s.At(640, 360);
+        return p != Palette(0);
+      },
+      std::chrono::seconds(15)))
+      << "no effect started";
+  ASSERT_EQ(kill(player.Pid(), SIGTERM), 0);
+  ASSERT_TRUE(player.WaitExit(std::chrono::seconds(10))) << "the saver did not end on SIGTERM";
+  EXPECT_EQ(player.ExitCode(), 0);
+  EXPECT_EQ(PlayerTempFolders(tmp), 0) << "the temporary folder was left behind";
+  EXPECT_EQ(Slurp((dir_ / "shell.log").string()), "https://example.com/bye\n");
 }
 
 TEST_F(PlayerOnXvfb, PreviewDrawsIntoTheForeignWindow) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -12,6 +13,7 @@
 
 #include "platform/qt/QtMainThreadInvoker.h"
 #include "platform/qt/QtPlatform.h"
+#include "platform/qt/TerminationSignals.h"
 
 namespace glimmer {
 namespace {
@@ -115,6 +117,38 @@ TEST(QtPlatform, HotKeysWithoutX11AreRecordedOnly) {
   EXPECT_FALSE(keys.RegisterHotKey(1, 0, kVkSnapshot));
   EXPECT_TRUE(keys.UnregisterHotKey(1));
   EXPECT_FALSE(keys.UnregisterHotKey(1));
+}
+
+// Each end signal reaches the callback on the event loop, once, and the
+// default action is back when the watch ends.
+TEST(QtPlatform, TerminationSignalsArriveOnTheEventLoop) {
+  App();
+  for (int signal : TerminationSignals::kSignals) {
+    SCOPED_TRACE(signal);
+    std::vector<int> received;
+    QEventLoop loop;
+    {
+      TerminationSignals watch([&](int s) {
+        received.push_back(s);
+        loop.quit();
+      });
+      ASSERT_EQ(::raise(signal), 0);
+      EXPECT_TRUE(received.empty()) << "the handler must not call back from signal context";
+      QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+      loop.exec();
+      QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(received, std::vector<int>{signal});
+    struct sigaction current = {};
+    ASSERT_EQ(::sigaction(signal, nullptr, &current), 0);
+    EXPECT_EQ(current.sa_handler, SIG_DFL);
+  }
+}
+
+TEST(QtPlatform, TerminationSignalsAreWatchedOnceAtATime) {
+  App();
+  TerminationSignals watch([](int) {});
+  EXPECT_THROW(TerminationSignals([](int) {}), std::logic_error);
 }
 
 }  // namespace
