@@ -1,10 +1,10 @@
 #include <QGuiApplication>
 
 #include "platform/qt/QtPlatform.h"
+#include "platform/qt/X11ErrorTrap.h"
 
 #ifdef GLIMMER_HAVE_X11
 #include <X11/XKBlib.h>
-#include <X11/Xlib.h>
 #include <X11/keysym.h>
 #endif
 
@@ -12,19 +12,6 @@ namespace glimmer {
 
 #ifdef GLIMMER_HAVE_X11
 namespace {
-
-Display* X11Display() {
-  auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-  if (app == nullptr || QGuiApplication::platformName() != "xcb") return nullptr;
-  auto* x11 = app->nativeInterface<QNativeInterface::QX11Application>();
-  return x11 != nullptr ? x11->display() : nullptr;
-}
-
-bool grabFailed = false;
-int NoteGrabError(Display*, XErrorEvent*) {
-  grabFailed = true;
-  return 0;
-}
 
 unsigned X11Modifiers(unsigned modifiers) {
   unsigned m = 0;
@@ -45,9 +32,7 @@ bool GrabKey(Display* display, unsigned modifiers, int virtualKey, bool grab) {
   KeyCode code = XKeysymToKeycode(display, sym);
   if (code == 0) return false;
   Window root = DefaultRootWindow(display);
-  XSync(display, False);
-  grabFailed = false;
-  auto previous = XSetErrorHandler(NoteGrabError);
+  X11ErrorTrap trap(display);
   for (unsigned extra : {0u, static_cast<unsigned>(LockMask), static_cast<unsigned>(Mod2Mask),
                          static_cast<unsigned>(LockMask | Mod2Mask)}) {
     unsigned m = X11Modifiers(modifiers) | extra;
@@ -57,9 +42,7 @@ bool GrabKey(Display* display, unsigned modifiers, int virtualKey, bool grab) {
       XUngrabKey(display, code, m, root);
     }
   }
-  XSync(display, False);
-  XSetErrorHandler(previous);
-  return !grabFailed;
+  return !trap.Failed();
 }
 
 }  // namespace
@@ -70,7 +53,7 @@ bool QtHotKeys::RegisterHotKey(int id, unsigned modifiers, int virtualKey) {
     if (g.Id == id) return false;
   bool grabbed = false;
 #ifdef GLIMMER_HAVE_X11
-  if (Display* display = X11Display()) grabbed = GrabKey(display, modifiers, virtualKey, true);
+  if (Display* display = QtX11Display()) grabbed = GrabKey(display, modifiers, virtualKey, true);
 #endif
   grabs_.push_back({id, modifiers, virtualKey, grabbed});
   return true;
@@ -81,7 +64,7 @@ bool QtHotKeys::UnregisterHotKey(int id) {
     if (it->Id != id) continue;
 #ifdef GLIMMER_HAVE_X11
     if (it->Grabbed)
-      if (Display* display = X11Display()) GrabKey(display, it->Modifiers, it->VirtualKey, false);
+      if (Display* display = QtX11Display()) GrabKey(display, it->Modifiers, it->VirtualKey, false);
 #endif
     grabs_.erase(it);
     return true;
