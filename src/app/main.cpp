@@ -62,6 +62,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<QtSaverForm> form;
   std::unique_ptr<TSSWindow> window;
   bool terminate = false;
+  bool endSignalled = false;
 
   StartUpSteps steps;
   steps.SetApplicationTitle = [](const std::string&) {};
@@ -84,20 +85,19 @@ int main(int argc, char** argv) {
   steps.Terminate = [&] { terminate = true; };
   steps.CreateAboutWindow = [] {};
   steps.RunMessageLoop = [&] {
-    if (terminate || !form || form->TerminationRequested()) return 0;
+    if (terminate || endSignalled || !form || form->TerminationRequested()) return 0;
     form->ShowForMode();
     return QApplication::exec();
   };
 
-  // The screen-saver daemon ends a saver with a signal: close the window as
-  // if by input, so that the transition is awaited and the temporary folder
-  // removed at exit.
+  // The screen-saver daemon ends a saver with a signal. Every event loop is
+  // left first (a password prompt or message box may be open, and closing
+  // from inside it would free what it still uses); then the window closes as
+  // if by input, the transition is awaited and the temporary folder removed
+  // at exit.
   TerminationSignals endSignals([&](int) {
-    if (form) {
-      form->Close();
-    } else {
-      QCoreApplication::exit(0);
-    }
+    endSignalled = true;
+    QCoreApplication::exit(0);
   });
 
   int result = 0;
@@ -107,6 +107,7 @@ int main(int argc, char** argv) {
     services.Messages.Show(e.what(), kDefaultTitle, kMbIconError);
     result = 1;
   }
+  if (endSignalled && form) form->Close();
   EndRunningTransition(invoker);
   if (form) form->Attach(nullptr);
   window.reset();
