@@ -4,10 +4,16 @@
 #include <cctype>
 #include <climits>
 #include <cstdint>
+#include <cstddef>
+#include <iterator>
 #include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "gfx/Arith.h"
 #include "gfx/Region.h"
@@ -36,6 +42,23 @@ Pixel GradientStep(Color color1, Color color2, int i, int n) {
 
 namespace {
 
+// Fills a run of pixels. The runs here are mostly a few pixels long, too
+// short for the library fill to pay off; four pixels per store, the last
+// store overlapping the one before, keeps the loop short and its branches
+// few.
+inline void FillPixels(Pixel* p, Pixel* end, Pixel value) {
+  const ptrdiff_t n = end - p;
+#if defined(__SSE2__)
+  if (n >= 4) {
+    const __m128i v = _mm_set1_epi32(static_cast<int>(value));
+    for (Pixel* q = p; q < end - 4; q += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(q), v);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(end - 4), v);
+    return;
+  }
+#endif
+  for (ptrdiff_t i = 0; i < n; ++i) p[i] = value;
+}
+
 // Paints shapes from the last to the first, each pixel only where no later
 // shape has painted yet: the result equals painting them in order with later
 // shapes over earlier ones, but every pixel is written once.
@@ -52,14 +75,14 @@ class TopmostPainter {
     Pixel* row = target_.Row(y);
     // Nested shapes keep one painted interval per row: the common case.
     if (painted.empty()) {
-      std::fill(row + x0, row + x1, p);
+      FillPixels(row + x0, row + x1, p);
       painted.push_back({x0, x1});
       return;
     }
     if (painted.size() == 1 && painted[0].first <= x1 && painted[0].second >= x0) {
       auto& iv = painted[0];
-      if (x0 < iv.first) std::fill(row + x0, row + iv.first, p);
-      if (x1 > iv.second) std::fill(row + iv.second, row + x1, p);
+      if (x0 < iv.first) FillPixels(row + x0, row + iv.first, p);
+      if (x1 > iv.second) FillPixels(row + iv.second, row + x1, p);
       iv = {std::min(iv.first, x0), std::max(iv.second, x1)};
       return;
     }
@@ -70,12 +93,12 @@ class TopmostPainter {
     int cursor = x0;
     int mergedStart = x0, mergedEnd = x1;
     for (; it != painted.end() && it->first <= x1; ++it) {
-      if (it->first > cursor) std::fill(row + cursor, row + std::min(it->first, x1), p);
+      if (it->first > cursor) FillPixels(row + cursor, row + std::min(it->first, x1), p);
       cursor = std::max(cursor, it->second);
       mergedStart = std::min(mergedStart, it->first);
       mergedEnd = std::max(mergedEnd, it->second);
     }
-    if (cursor < x1) std::fill(row + cursor, row + x1, p);
+    if (cursor < x1) FillPixels(row + cursor, row + x1, p);
     auto at = painted.erase(first, it);
     painted.insert(at, {mergedStart, mergedEnd});
   }
@@ -96,6 +119,122 @@ class TopmostPainter {
  private:
   Bitmap32& target_;
   std::vector<std::vector<std::pair<int, int>>> rows_;
+};
+
+// Shapes of up to four corners, painted row by row. Keeping to one row at a
+// time keeps it in the cache, where shape after shape would walk the whole
+// bitmap; each row visits only the shapes that reach it, in list order.
+class RowPainter {
+ public:
+  void Add(std::initializer_list<Point> corners) {
+    MonotoneSpans shape(corners.begin(), corners.size());
+    if (!shape.Valid()) generic_.push_back({shapes_.size(), PolygonSpans(corners)});
+    shapes_.push_back(shape);
+  }
+
+  // For every row: begin(row), then paint(row, k, x0, x1) for the spans of
+  // the shapes k in list order, clipped to the bitmap, then end(row).
+  template <typename Paint, typename Begin, typename End>
+  void Run(Bitmap32& bmp, Paint&& paint, Begin&& begin, End&& end) {
+    const int W = bmp.Width(), H = bmp.Height();
+    // Shapes by their first row; the active list stays in list order.
+    std::vector<std::vector<uint32_t>> starting(H);
+    std::vector<int> bottoms(shapes_.size(), 0);
+    for (size_t k = 0; k < shapes_.size(); ++k) {
+      const MonotoneSpans& s = shapes_[k];
+      const int64_t top = std::max<int64_t>(s.Valid() ? s.Top() : 0, 0);
+      const int64_t bottom = std::min<int64_t>(s.Valid() ? s.Bottom() : H, H);
+      if (top >= bottom) continue;
+      shapes_[k].StartAt(top);
+      bottoms[k] = static_cast<int>(bottom);
+      starting[top].push_back(static_cast<uint32_t>(k));
+    }
+    for (auto& [k, g] : generic_) g.StartAt(0);
+    std::vector<uint32_t> active, merged;
+    size_t nextGeneric = 0;
+    for (int y = 0; y < H; ++y) {
+      if (!starting[y].empty()) {
+        merged.clear();
+        std::merge(active.begin(), active.end(), starting[y].begin(), starting[y].end(), std::back_inserter(merged));
+        active.swap(merged);
+      }
+      Pixel* row = bmp.Row(y);
+      begin(row);
+      auto clipped = [&](uint32_t k, int64_t x0, int64_t x1) {
+        x0 = std::max<int64_t>(x0, 0);
+        x1 = std::min<int64_t>(x1, W);
+        if (x0 < x1) paint(row, k, x0, x1);
+      };
+      size_t kept = 0;
+      nextGeneric = 0;
+      for (uint32_t k : active) {
+        if (y >= bottoms[k]) continue;
+        active[kept++] = k;
+        if (!shapes_[k].Valid()) {
+          while (generic_[nextGeneric].first != k) ++nextGeneric;
+          generic_[nextGeneric].second.Row(y, [&](int64_t, int64_t x0, int64_t x1) { clipped(k, x0, x1); });
+          continue;
+        }
+        int64_t x0, x1;
+        shapes_[k].Row(y, x0, x1);
+        clipped(k, x0, x1);
+      }
+      active.resize(kept);
+      end(row);
+    }
+  }
+
+  // Shapes painted in order over a row that starts black with alpha 0, the
+  // scratch bitmap's initial value.
+  template <typename Paint>
+  void Run(Bitmap32& bmp, Paint&& paint) {
+    const int W = bmp.Width();
+    Run(bmp, paint, [W](Pixel* row) { FillPixels(row, row + W, 0); }, [](Pixel*) {});
+  }
+
+ private:
+  std::vector<MonotoneSpans> shapes_;
+  std::vector<std::pair<size_t, PolygonSpans>> generic_;  // shapes of another kind, by index
+};
+
+// One row of TopmostPainter: spans come from the last shape to the first and
+// each paints only where none before it has.
+class TopmostRow {
+ public:
+  explicit TopmostRow(int width) : width_(width) {}
+
+  void Begin(Pixel*) { painted_.clear(); }
+
+  void Span(Pixel* row, int64_t x0, int64_t x1, Pixel p) {
+    x0 = std::max<int64_t>(x0, 0);
+    x1 = std::min<int64_t>(x1, width_);
+    if (x0 >= x1) return;
+    // Overlapping or touching the one painted run: the common case.
+    if (painted_.size() == 1 && painted_[0].first <= x1 && painted_[0].second >= x0) {
+      auto& iv = painted_[0];
+      if (x0 < iv.first) FillPixels(row + x0, row + iv.first, p);
+      if (x1 > iv.second) FillPixels(row + iv.second, row + x1, p);
+      iv = {std::min(iv.first, x0), std::max(iv.second, x1)};
+      return;
+    }
+    auto first = std::lower_bound(painted_.begin(), painted_.end(), x0,
+                                  [](const std::pair<int64_t, int64_t>& iv, int64_t x) { return iv.second < x; });
+    auto it = first;
+    int64_t cursor = x0, mergedStart = x0, mergedEnd = x1;
+    for (; it != painted_.end() && it->first <= x1; ++it) {
+      if (it->first > cursor) FillPixels(row + cursor, row + std::min(it->first, x1), p);
+      cursor = std::max(cursor, it->second);
+      mergedStart = std::min(mergedStart, it->first);
+      mergedEnd = std::max(mergedEnd, it->second);
+    }
+    if (cursor < x1) FillPixels(row + cursor, row + x1, p);
+    auto at = painted_.erase(first, it);
+    painted_.insert(at, {mergedStart, mergedEnd});
+  }
+
+ private:
+  int width_;
+  std::vector<std::pair<int64_t, int64_t>> painted_;
 };
 
 void CopyRowDown(Bitmap32& b) {
@@ -182,39 +321,40 @@ void PaintStyle(Bitmap32& bmp, int code, Color c1, Color c2) {
       return;
     }
     case kGradientTriangleFans: {
-      // The triangles only share edges, so painting them in order writes
-      // each pixel about once.
+      // The fans share only edges, apart from slivers past the corners, so
+      // painting them in order writes each pixel about once.
       const Point m{W / 2, H / 2};
-      bmp.Clear(0);
-      auto fill = [&](std::initializer_list<Point> triangle, Pixel p) {
-        PolygonSpans(triangle).ForEach(0, H, [&](int64_t y, int64_t x0, int64_t x1) {
-          x0 = std::max<int64_t>(x0, 0);
-          x1 = std::min<int64_t>(x1, W);
-          if (x0 < x1) std::fill(bmp.Row(static_cast<int>(y)) + x0, bmp.Row(static_cast<int>(y)) + x1, p);
-        });
-      };
+      RowPainter painter;
+      std::vector<Pixel> colours;
+      colours.reserve(4 * 256);
       for (int i = 0; i <= 255; ++i) {
         const int x1 = MulDiv(i, W, 255), x2 = MulDiv(i + 1, W, 255);
         const int y1 = MulDiv(i, H, 255), y2 = MulDiv(i + 1, H, 255);
-        const Pixel p = GradientStep(c1, c2, i, 255);
-        fill({m, {0, y1}, {0, y2}}, p);
-        fill({m, {W, H - y1}, {W, H - y2}}, p);
-        fill({m, {x1, 0}, {x2, 0}}, p);
-        fill({m, {W - x1, H}, {W - x2, H}}, p);
+        painter.Add({m, {0, y1}, {0, y2}});
+        painter.Add({m, {W, H - y1}, {W, H - y2}});
+        painter.Add({m, {x1, 0}, {x2, 0}});
+        painter.Add({m, {W - x1, H}, {W - x2, H}});
+        colours.insert(colours.end(), 4, GradientStep(c1, c2, i, 255));
       }
+      painter.Run(bmp, [&](Pixel* row, size_t k, int64_t x0, int64_t x1) { FillPixels(row + x0, row + x1, colours[k]); });
       return;
     }
     case kGradientDiagonal: {
-      TopmostPainter painter(bmp);
+      // Every quadrilateral holds the diagonal from (0, H) to (W, 0), so on
+      // each row the later ones, taken first, cover one growing run around
+      // it; each earlier one only adds what sticks out at its two ends.
+      RowPainter painter;
+      std::vector<Pixel> colours;
+      colours.reserve(256);
       for (int i = 255; i >= 0; --i) {
         const int x = MulDiv(i, W / 2, 255), y = MulDiv(i, H / 2, 255);
-        const Pixel p = GradientStep(c1, c2, i, 255);
-        PolygonSpans({{x, y}, {0, H}, {W - x, H - y}, {W, 0}}).ForEach(0, H, [&](int64_t row, int64_t x0, int64_t x1) {
-          painter.Span(static_cast<int>(row), static_cast<int>(std::max<int64_t>(x0, INT_MIN)),
-                       static_cast<int>(std::min<int64_t>(x1, INT_MAX)), p);
-        });
+        painter.Add({{x, y}, {0, H}, {W - x, H - y}, {W, 0}});
+        colours.push_back(GradientStep(c1, c2, i, 255));
       }
-      painter.FillRest(0);
+      TopmostRow topmost(W);
+      painter.Run(
+          bmp, [&](Pixel* row, size_t k, int64_t x0, int64_t x1) { topmost.Span(row, x0, x1, colours[k]); },
+          [&](Pixel* row) { topmost.Begin(row); }, [&](Pixel* row) { topmost.Span(row, 0, W, 0); });
       return;
     }
     default:

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -249,6 +250,81 @@ std::vector<Span> SpansOf(std::initializer_list<Point> points) {
     spans.push_back(Span{static_cast<int>(y), static_cast<int>(x0), static_cast<int>(x1)});
   });
   return spans;
+}
+
+std::vector<Span> MonotoneSpansOf(std::vector<Point> points) {
+  std::vector<Span> spans;
+  MonotoneSpans shape(points.data(), points.size());
+  if (!shape.Valid()) return {Span{-1, -1, -1}};
+  shape.StartAt(shape.Top());
+  for (int64_t y = shape.Top(); y < shape.Bottom(); ++y) {
+    int64_t x0, x1;
+    shape.Row(y, x0, x1);
+    if (x0 < x1) spans.push_back(Span{static_cast<int>(y), static_cast<int>(x0), static_cast<int>(x1)});
+  }
+  return spans;
+}
+
+TEST(PolygonSpansTest, MonotoneShapesMatchTheRegionRasteriser) {
+  const std::vector<std::vector<Point>> shapes = {
+      {{-7, -3}, {25, 4}, {3, 19}},         {{3, 19}, {25, 4}, {-7, -3}},       {{0, 0}, {5, 5}, {10, 10}},
+      {{4, 0}, {0, 9}, {8, 9}},             {{0, 0}, {9, 0}, {4, 7}},           {{0, 0}, {0, 30}, {40, 30}, {40, 0}},
+      {{10, 3}, {0, 30}, {30, 27}, {40, 0}}, {{0, 5}, {20, 0}, {40, 5}, {20, 10}}, {{20, 0}, {0, 10}, {20, 20}, {21, 10}},
+      {{3, 3}, {3, 3}, {3, 3}},
+  };
+  for (size_t i = 0; i < shapes.size(); ++i) {
+    EXPECT_EQ(MonotoneSpansOf(shapes[i]), Region::Polygon(shapes[i]).Spans()) << "shape " << i;
+  }
+  // A quadrilateral whose top and bottom corners are neighbours is of
+  // another kind.
+  const std::vector<Point> bent = {{0, 0}, {0, 20}, {30, 5}, {30, 15}};
+  EXPECT_FALSE(MonotoneSpans(bent.data(), bent.size()).Valid());
+}
+
+// The fans and the quadrilaterals painted the plain way: every shape's
+// pixels from the region rasteriser, in order, later shapes over earlier.
+Bitmap32 PaintedShapeByShape(int code, int W, int H) {
+  Bitmap32 b(W, H);
+  b.Clear(0);
+  auto fill = [&](const std::vector<Point>& shape, Pixel p) {
+    const Region region = Region::Polygon(shape);
+    for (const Span& s : region.Spans()) {
+      if (s.Y < 0 || s.Y >= H) continue;
+      for (int x = std::max(s.X0, 0); x < std::min(s.X1, W); ++x) b.Row(s.Y)[x] = p;
+    }
+  };
+  const Point m{W / 2, H / 2};
+  for (int i = 0; i <= 255; ++i) {
+    const Pixel p = GradientStep(kBlack, 0x80FF40u, i, 255);
+    if (code == kGradientTriangleFans) {
+      const int x1 = MulDiv(i, W, 255), x2 = MulDiv(i + 1, W, 255);
+      const int y1 = MulDiv(i, H, 255), y2 = MulDiv(i + 1, H, 255);
+      fill({m, {0, y1}, {0, y2}}, p);
+      fill({m, {W, H - y1}, {W, H - y2}}, p);
+      fill({m, {x1, 0}, {x2, 0}}, p);
+      fill({m, {W - x1, H}, {W - x2, H}}, p);
+    } else {
+      const int x = MulDiv(i, W / 2, 255), y = MulDiv(i, H / 2, 255);
+      fill({{x, y}, {0, H}, {W - x, H - y}, {W, 0}}, p);
+    }
+  }
+  return b;
+}
+
+TEST(PolygonSpansTest, GradientShapesMatchPaintingShapeByShape) {
+  for (int code : {int{kGradientTriangleFans}, int{kGradientDiagonal}}) {
+    for (auto [W, H] : {std::pair{400, 300}, std::pair{97, 61}, std::pair{33, 200}, std::pair{640, 360},
+                        std::pair{511, 257}, std::pair{1, 1}, std::pair{2, 3}, std::pair{1, 40}, std::pair{40, 1},
+                        std::pair{3, 700}, std::pair{700, 3}, std::pair{256, 255}}) {
+      Bitmap32 canvas(W, H);
+      PaintGradient(canvas, code, kBlack, Rect{0, 0, W, H}, 0x80FF40u);
+      const Bitmap32 expected = PaintedShapeByShape(code, W, H);
+      for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+          ASSERT_EQ(canvas.At(x, y), expected.At(x, y)) << "code " << code << " " << W << "x" << H << " at " << x
+                                                        << "," << y;
+    }
+  }
 }
 
 TEST(PolygonSpansTest, SamePixelsAsTheRegionRasteriser) {
