@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ScriptedRandom.h"
+#include "gfx/Resample.h"
 
 namespace glimmer {
 namespace {
@@ -220,6 +221,37 @@ TEST(ComposePictureTest, MaskIsScaledToThePicturesRectangle) {
   EXPECT_EQ(frame.At(29, 5), 0xFF000000u);
   // Between the two mask pixels the opacity falls off monotonically.
   for (int x = 10; x < 29; ++x) EXPECT_GE(frame.At(x, 5) & 0xFF, frame.At(x + 1, 5) & 0xFF);
+}
+
+TEST(ComposePictureTest, MaskBlendsEveryPixelByTheSameRule) {
+  // Unscaled, so each frame pixel becomes BlendColour(frame, picture,
+  // blue x alpha / 255) of the mask pixel at the same place, with the frame's
+  // own alpha kept; widths around the blocks of four the rows go in.
+  for (int w : {1, 3, 4, 5, 8, 37}) {
+    Bitmap32 frame(w, 3), picture(w, 3), mask(w, 3);
+    uint32_t seed = 12345u + static_cast<uint32_t>(w);
+    auto next = [&] {
+      seed = seed * 1103515245u + 12345u;
+      return seed ^ (seed >> 16);
+    };
+    const Pixel extremes[] = {0x00000000u, 0xFFFFFFFFu, 0xFF0000FFu, 0x000000FFu, 0xFFFFFF00u};
+    for (int y = 0; y < 3; ++y) {
+      for (int x = 0; x < w; ++x) {
+        frame.Set(x, y, next());
+        picture.Set(x, y, next() | 0xFF000000u);
+        mask.Set(x, y, (x + y) % 7 == 0 ? extremes[(x + y) % 5] : next());
+      }
+    }
+    const Bitmap32 before = frame;
+    ComposePicture(picture, frame, Rect{0, 0, w, 3}, &mask);
+    for (int y = 0; y < 3; ++y) {
+      for (int x = 0; x < w; ++x) {
+        const Pixel m = mask.At(x, y);
+        const Pixel expected = BlendColour(before.At(x, y), picture.At(x, y), MulDiv255(m & 0xFFu, m >> 24));
+        ASSERT_EQ(frame.At(x, y), expected) << w << " wide, at " << x << "," << y;
+      }
+    }
+  }
 }
 
 }  // namespace
