@@ -138,18 +138,24 @@ void TTransThread::Execute() {
 }
 
 void TTransThread::Publish(PublishKind kind, const Bitmap32& source) {
-  const Rect src = SrcRect, dst = DstRect;
-  if (env_.Observer) env_.Observer->OnPublish(kind, src, dst);
-  // The copy's error travels back to the worker instead of into the invoker.
-  std::exception_ptr error;
-  env_.Invoker->Invoke([&] {
+  // Everything the copy needs in one place: a lambda holding a single
+  // reference fits std::function's inline buffer, so a publication does not
+  // allocate (one capture per variable did, on every piece of every frame).
+  struct Job {
+    TransTarget& target;
+    const Bitmap32& source;
+    const Rect src, dst;
+    std::exception_ptr error;  // travels back to the worker instead of into the invoker
+  } job{*env_.Target, source, SrcRect, DstRect, nullptr};
+  if (env_.Observer) env_.Observer->OnPublish(kind, job.src, job.dst);
+  env_.Invoker->Invoke([&job] {
     try {
-      env_.Target->CopyRect(dst, source, src);
+      job.target.CopyRect(job.dst, job.source, job.src);
     } catch (...) {
-      error = std::current_exception();
+      job.error = std::current_exception();
     }
   });
-  if (error) std::rethrow_exception(error);
+  if (job.error) std::rethrow_exception(job.error);
 }
 
 void TTransThread::ShowNewRect() { Publish(PublishKind::New, NewPicture); }
@@ -198,10 +204,9 @@ void RunTransition(const TransEnv& env, const Bitmap32& picture, int effectNo, i
     return;
   }
 
-  auto copy = std::make_unique<Bitmap32>(picture);
   TTransThread* raw = nullptr;
   try {
-    auto thread = std::make_unique<TTransThread>(effectNo, env, *copy, delay);
+    auto thread = std::make_unique<TTransThread>(effectNo, env, picture, delay);
     raw = thread.get();
     t.CurrentTransition = raw;
     auto done = std::make_shared<std::atomic<bool>>(false);
@@ -223,7 +228,6 @@ void RunTransition(const TransEnv& env, const Bitmap32& picture, int effectNo, i
     TTransThread* expected = raw;
     if (raw) t.CurrentTransition.compare_exchange_strong(expected, nullptr);
     t.TransitionBusy = false;
-    copy.reset();
     throw;
   }
 
@@ -234,7 +238,6 @@ void RunTransition(const TransEnv& env, const Bitmap32& picture, int effectNo, i
     }
     driver.JoinWorker();
   }
-  copy.reset();
 }
 
 }  // namespace glimmer
