@@ -121,9 +121,8 @@ class TopmostPainter {
   std::vector<std::vector<std::pair<int, int>>> rows_;
 };
 
-// Shapes of up to four corners, painted row by row. Keeping to one row at a
-// time keeps it in the cache, where shape after shape would walk the whole
-// bitmap; each row visits only the shapes that reach it, in list order.
+// Shapes of up to four corners, painted row by row: each row visits only
+// the shapes that reach it, in list order, stepping their edges on.
 class RowPainter {
  public:
   void Add(std::initializer_list<Point> corners) {
