@@ -19,30 +19,40 @@ int IDiv(int a, int b) {
   return Div(a, b);
 }
 
-// ---- TSlide ----
+// ---- TPiece ----
 
-void TSlide::Init(int x0, int y0, int steps, double dx, double dy, int left, int top, int right, int bottom,
-                  TransTarget* canvas, const Bitmap32* source) {
-  X = x0;
-  Y = y0;
-  StepsLeft = steps;
+void TPiece::Attach(int x, int y, int steps, double dx, double dy, TransTarget* canvas, const Bitmap32* source) {
+  X = x;
+  Y = y;
   DX = dx;
   DY = dy;
-  Left = left;
-  Top = top;
-  Right = right;
-  Bottom = bottom;
+  StepsLeft = steps;
   Canvas = canvas;
   Source = source;
   Width = source ? source->Width() : 0;
   Height = source ? source->Height() : 0;
 }
 
-bool TSlide::Step() {
+bool TPiece::TakeStep() {
   if (StepsLeft <= 0) return false;
   --StepsLeft;
-  X += DX;
-  Y += DY;
+  return true;
+}
+
+// ---- TSlide ----
+
+void TSlide::Init(int x0, int y0, int steps, double dx, double dy, int left, int top, int right, int bottom,
+                  TransTarget* canvas, const Bitmap32* source) {
+  Attach(x0, y0, steps, dx, dy, canvas, source);
+  Left = left;
+  Top = top;
+  Right = right;
+  Bottom = bottom;
+}
+
+bool TSlide::Step() {
+  if (!TakeStep()) return false;
+  Move();
 
   int dl, dr, sl, sr;
   bool horizontal;
@@ -89,22 +99,13 @@ bool TSlide::Step() {
 
 void TFold::Init(int x, int y, int wd, int ht, int steps, double dx, double dy, TransTarget* canvas,
                  const Bitmap32* source) {
-  X = x;
-  Y = y;
+  Attach(x, y, steps, dx, dy, canvas, source);
   Wd = wd;
   Ht = ht;
-  StepsLeft = steps;
-  DX = dx;
-  DY = dy;
-  Canvas = canvas;
-  Source = source;
-  Width = source ? source->Width() : 0;
-  Height = source ? source->Height() : 0;
 }
 
 bool TFold::Step() {
-  if (StepsLeft <= 0) return false;
-  --StepsLeft;
+  if (!TakeStep()) return false;
 
   const LD x1 = X, y1 = Y;
   const LD x2 = x1 + Wd, y2 = y1 + Ht;
@@ -120,8 +121,7 @@ bool TFold::Step() {
                        ((0 <= y1 && y1 <= Height) || (0 <= y2 && y2 <= Height));
   SourceRect = DestRect = visible ? r : Rect{};
 
-  X += DX;
-  Y += DY;
+  Move();
   return StepsLeft > 0;
 }
 
@@ -130,30 +130,20 @@ bool TFold::Step() {
 void TZoom::Init(int x, int y, int wd, int ht, int steps, double dx, double dy, double dw, double dh,
                  int srcLeft, int srcTop, int srcRight, int srcBottom, TransTarget* canvas,
                  const Bitmap32* source) {
-  X = x;
-  Y = y;
+  Attach(x, y, steps, dx, dy, canvas, source);
   Wd = wd;
   Ht = ht;
-  StepsLeft = steps;
-  DX = dx;
-  DY = dy;
   DW = dw;
   DH = dh;
   SrcLeft = srcLeft;
   SrcTop = srcTop;
   SrcRight = srcRight;
   SrcBottom = srcBottom;
-  Canvas = canvas;
-  Source = source;
-  Width = source ? source->Width() : 0;
-  Height = source ? source->Height() : 0;
 }
 
 bool TZoom::Step() {
-  if (StepsLeft <= 0) return false;
-  --StepsLeft;
-  X += DX;
-  Y += DY;
+  if (!TakeStep()) return false;
+  Move();
   Wd = static_cast<double>(static_cast<LD>(Wd) + DW - DX);
   Ht = static_cast<double>(static_cast<LD>(Ht) + DH - DY);
   DestRect = Rect{Round(static_cast<LD>(X)), Round(static_cast<LD>(Y)), Round(static_cast<LD>(X) + Wd),

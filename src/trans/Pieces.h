@@ -15,50 +15,54 @@
 
 namespace glimmer {
 
-// A fixed area of a source picture whose content is drawn shifted by an
-// offset (X, Y) that moves by (DX, DY) per step, clipped to the area.
-class TSlide {
+// What every piece shares: its picture, an offset (X, Y) moved by (DX, DY)
+// per step by repeated addition, a count of the steps left, and the
+// rectangles its last step named. A used-up piece keeps its rectangles.
+class TPiece {
  public:
-  int Width = 0;
+  int Width = 0;  // of Source
   int Height = 0;
   int StepsLeft = 0;
   double X = 0;
   double Y = 0;
   double DX = 0;
   double DY = 0;
+  const Bitmap32* Source = nullptr;
+  TransTarget* Canvas = nullptr;  // stored, not used
+  Rect SourceRect;
+  Rect DestRect;
+
+ protected:
+  void Attach(int x, int y, int steps, double dx, double dy, TransTarget* canvas, const Bitmap32* source);
+  // Uses up one step; false when none was left (the step does nothing).
+  bool TakeStep();
+  void Move() {
+    X += DX;
+    Y += DY;
+  }
+};
+
+// A fixed area of a source picture whose content is drawn shifted by an
+// offset (X, Y) that moves by (DX, DY) per step, clipped to the area.
+class TSlide : public TPiece {
+ public:
   int Left = 0;
   int Right = 0;
   int Top = 0;
   int Bottom = 0;
-  const Bitmap32* Source = nullptr;
-  TransTarget* Canvas = nullptr;  // stored, not used
-  Rect DestRect;
-  Rect SourceRect;
 
   void Init(int x0, int y0, int steps, double dx, double dy, int left, int top, int right, int bottom,
             TransTarget* canvas, const Bitmap32* source);
-  // Moves one step; returns whether steps remain. A used-up piece keeps its
-  // rectangles.
+  // Moves one step; returns whether steps remain.
   bool Step();
 };
 
 // A strip (corner X, Y; extent Wd, Ht, negative to the left or upward) of
 // the new picture, revealed in place at its position before each move.
-class TFold {
+class TFold : public TPiece {
  public:
-  int Width = 0;
-  int Height = 0;
-  int StepsLeft = 0;
-  double X = 0;
-  double Y = 0;
   double Wd = 0;
   double Ht = 0;
-  double DX = 0;
-  double DY = 0;
-  const Bitmap32* Source = nullptr;
-  TransTarget* Canvas = nullptr;  // stored, not used
-  Rect SourceRect;
-  Rect DestRect;
 
   void Init(int x, int y, int wd, int ht, int steps, double dx, double dy, TransTarget* canvas,
             const Bitmap32* source);
@@ -67,27 +71,16 @@ class TFold {
 
 // A destination rectangle whose four edges move independently (left DX, top
 // DY, right DW, bottom DH per step), paired with a fixed source rectangle.
-class TZoom {
+class TZoom : public TPiece {
  public:
-  int Width = 0;
-  int Height = 0;
-  int StepsLeft = 0;
-  double X = 0;
-  double Y = 0;
   double Wd = 0;
   double Ht = 0;
-  double DX = 0;
   double DW = 0;
-  double DY = 0;
   double DH = 0;
   int SrcLeft = 0;
   int SrcTop = 0;
   int SrcRight = 0;
   int SrcBottom = 0;
-  const Bitmap32* Source = nullptr;
-  TransTarget* Canvas = nullptr;  // stored, not used
-  Rect DestRect;
-  Rect SourceRect;
 
   void Init(int x, int y, int wd, int ht, int steps, double dx, double dy, double dw, double dh, int srcLeft,
             int srcTop, int srcRight, int srcBottom, TransTarget* canvas, const Bitmap32* source);
