@@ -79,6 +79,12 @@ void StoreSettings(RegistryStore& store, const std::string& key, const SaverSett
                    });
 }
 
+std::string AllEffects() {
+  std::string s;
+  for (int e = 1; e <= kEffectCount; ++e) s += static_cast<char>(e);
+  return s;
+}
+
 std::string EffectListToString(const CheckListModel& list) {
   std::string s;
   for (int i = 0; i < list.Count(); ++i) {

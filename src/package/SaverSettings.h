@@ -76,6 +76,9 @@ class CheckList final : public CheckListModel {
 // The number of effects in the panel's list.
 inline constexpr int kEffectCount = 116;
 
+// Every effect once, in number order.
+std::string AllEffects();
+
 // Checked items in ascending order, each as the byte index + 1.
 std::string EffectListToString(const CheckListModel& list);
 // Unchecks all, then checks item (byte - 1) for each byte; bytes that name

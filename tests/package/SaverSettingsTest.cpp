@@ -143,6 +143,7 @@ TEST(EffectSelection, StringToListUnchecksFirstAndSkipsUnknownCodes) {
 TEST(EffectSelection, EveryEffectRoundTrips) {
   std::string all;
   for (int e = 1; e <= kEffectCount; ++e) all += static_cast<char>(e);
+  EXPECT_EQ(AllEffects(), all);
   CheckList list(kEffectCount);
   EffectStringToList(all, list);
   EXPECT_EQ(EffectListToString(list), all);

@@ -89,11 +89,8 @@ int ParseInt(const std::string& option, const std::string& text, int lo, int hi)
 }
 
 std::string EffectsOption(const std::string& text) {
+  if (text == "all") return AllEffects();
   std::string selection;
-  if (text == "all") {
-    for (int e = 1; e <= kEffectCount; ++e) selection += static_cast<char>(e);
-    return selection;
-  }
   size_t start = 0;
   while (start <= text.size()) {
     const size_t comma = std::min(text.find(',', start), text.size());
@@ -114,14 +111,8 @@ bool IsItemExt(const std::string& ext) {
 }
 
 PackageContent FolderContent(const Options& o) {
-  PackageContent c;
+  PackageContent c = NewSaverContent();
   PackageTrailer& t = c.Trailer;
-  t.Seconds = 5;
-  t.EffectSpeed = 4;
-  t.GradientStyle = 1;
-  t.Loop = 1;
-  t.ExitMouseMove = t.ExitMouseButton = t.ExitKeyboard = t.ExitESC = 1;
-  c.ExtraData[kEffectText] = EffectsOption("all");
   c.ExtraData[kTitleText] = PackageText(fs::path(o.Input).filename().string(), "folder name");
 
   std::vector<fs::path> files;

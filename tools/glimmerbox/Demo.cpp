@@ -147,7 +147,7 @@ PackageContent DemoContent() {
       "Glimmerbox Demo\r\n\r\nA screen saver made by 'glimmerbox build --demo' from pictures and a tune it "
       "generated itself.";
   c.ExtraData[kWebsiteText] = "https://example.org/glimmerbox";
-  for (int e = 1; e <= kEffectCount; ++e) c.ExtraData[kEffectText] += static_cast<char>(e);
+  c.ExtraData[kEffectText] = AllEffects();
 
   ImageItem sunrise = Picture(EncodeJpeg(Draw(1024, 768, Sunrise), 90), ".jpg", "Glimmerbox demo", 5);
   sunrise.Entry.TextSize = 36;

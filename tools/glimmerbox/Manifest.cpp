@@ -161,7 +161,7 @@ void ReadTexts(const Reader& r, const json& texts, PackageContent& c) {
     }
     std::string effects;
     if (v.is_string() && v.get<std::string>() == "all") {
-      for (int e = 1; e <= kEffectCount; ++e) effects += static_cast<char>(e);
+      effects = AllEffects();
     } else if (v.is_array()) {
       for (size_t k = 0; k < v.size(); ++k) {
         effects += static_cast<char>(r.Int(v[k], where + "[" + std::to_string(k) + "]", 1, kEffectCount));
@@ -191,6 +191,18 @@ void ReadDefaults(const Reader& r, const json& d, PackageTrailer& t) {
 }
 
 }  // namespace
+
+PackageContent NewSaverContent() {
+  PackageContent c;
+  PackageTrailer& t = c.Trailer;
+  t.Seconds = 5;
+  t.EffectSpeed = 4;
+  t.GradientStyle = 1;
+  t.Loop = 1;
+  t.ExitMouseMove = t.ExitMouseButton = t.ExitKeyboard = t.ExitESC = 1;
+  c.ExtraData[kEffectText] = AllEffects();
+  return c;
+}
 
 std::string PackageText(const std::string& utf8, const std::string& where) {
   auto t = Utf8ToWindows1252(utf8);
@@ -223,15 +235,9 @@ BuildPlan LoadManifest(const std::string& path) {
              {"output", "stub", "compress", "texts", "defaults", "items", "masks", "music", "background", "preview",
               "banner", "flashControl"});
   BuildPlan plan;
+  plan.Content = NewSaverContent();
   PackageContent& c = plan.Content;
   PackageTrailer& t = c.Trailer;
-  // Defaults of a fresh saver when the manifest is silent.
-  t.Seconds = 5;
-  t.EffectSpeed = 4;
-  t.GradientStyle = 1;
-  t.Loop = 1;
-  t.ExitMouseMove = t.ExitMouseButton = t.ExitKeyboard = t.ExitESC = 1;
-  for (int e = 1; e <= kEffectCount; ++e) c.ExtraData[kEffectText] += static_cast<char>(e);
 
   if (m.contains("output")) plan.Output = r.PathOf(m["output"], "output");
   if (m.contains("stub")) plan.Stub = r.PathOf(m["stub"], "stub");

@@ -22,6 +22,11 @@ struct BuildPlan {
   std::string Stub;    // from the manifest's "stub"; empty when absent
 };
 
+// What a new saver starts from before a manifest or the folder options
+// change it: five seconds an item, speed 4, the first gradient, the playlist
+// looping, every way of ending on, every effect enabled.
+PackageContent NewSaverContent();
+
 // File paths in the manifest are relative to its folder.
 BuildPlan LoadManifest(const std::string& path);
 
