@@ -124,6 +124,22 @@ void VisitMusicEntry(IO& io, T& e) {
   io.Bytes(17, e.Reserved17);
 }
 
+template <class T, size_t N>
+T Decode(std::span<const uint8_t, N> bytes, void (*visit)(Reader&, T&)) {
+  T value;
+  Reader r{bytes.data()};
+  visit(r, value);
+  return value;
+}
+
+template <size_t N, class T>
+std::array<uint8_t, N> Encode(const T& value, void (*visit)(Writer&, const T&)) {
+  std::array<uint8_t, N> out{};
+  Writer w{out.data()};
+  visit(w, value);
+  return out;
+}
+
 std::string Upper(std::string_view s) {
   std::string r(s);
   for (char& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -156,59 +172,35 @@ void ShortString252::Set(std::string_view s) {
 }
 
 PackageTrailer DecodeTrailer(std::span<const uint8_t, kTrailerSize> bytes) {
-  PackageTrailer t;
-  Reader r{bytes.data()};
-  VisitTrailer(r, t);
-  return t;
+  return Decode<PackageTrailer>(bytes, VisitTrailer<Reader, PackageTrailer>);
 }
 
 std::array<uint8_t, kTrailerSize> EncodeTrailer(const PackageTrailer& t) {
-  std::array<uint8_t, kTrailerSize> out{};
-  Writer w{out.data()};
-  VisitTrailer(w, t);
-  return out;
+  return Encode<kTrailerSize>(t, VisitTrailer<Writer, const PackageTrailer>);
 }
 
 ImageEntry DecodeImageEntry(std::span<const uint8_t, kImageEntrySize> bytes) {
-  ImageEntry e;
-  Reader r{bytes.data()};
-  VisitImageEntry(r, e);
-  return e;
+  return Decode<ImageEntry>(bytes, VisitImageEntry<Reader, ImageEntry>);
 }
 
 std::array<uint8_t, kImageEntrySize> EncodeImageEntry(const ImageEntry& e) {
-  std::array<uint8_t, kImageEntrySize> out{};
-  Writer w{out.data()};
-  VisitImageEntry(w, e);
-  return out;
+  return Encode<kImageEntrySize>(e, VisitImageEntry<Writer, const ImageEntry>);
 }
 
 MaskEntry DecodeMaskEntry(std::span<const uint8_t, kMaskEntrySize> bytes) {
-  MaskEntry e;
-  Reader r{bytes.data()};
-  VisitMaskEntry(r, e);
-  return e;
+  return Decode<MaskEntry>(bytes, VisitMaskEntry<Reader, MaskEntry>);
 }
 
 std::array<uint8_t, kMaskEntrySize> EncodeMaskEntry(const MaskEntry& e) {
-  std::array<uint8_t, kMaskEntrySize> out{};
-  Writer w{out.data()};
-  VisitMaskEntry(w, e);
-  return out;
+  return Encode<kMaskEntrySize>(e, VisitMaskEntry<Writer, const MaskEntry>);
 }
 
 MusicEntry DecodeMusicEntry(std::span<const uint8_t, kMusicEntrySize> bytes) {
-  MusicEntry e;
-  Reader r{bytes.data()};
-  VisitMusicEntry(r, e);
-  return e;
+  return Decode<MusicEntry>(bytes, VisitMusicEntry<Reader, MusicEntry>);
 }
 
 std::array<uint8_t, kMusicEntrySize> EncodeMusicEntry(const MusicEntry& e) {
-  std::array<uint8_t, kMusicEntrySize> out{};
-  Writer w{out.data()};
-  VisitMusicEntry(w, e);
-  return out;
+  return Encode<kMusicEntrySize>(e, VisitMusicEntry<Writer, const MusicEntry>);
 }
 
 ItemKind KindOfExt(std::string_view ext) {
