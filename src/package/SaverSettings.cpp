@@ -5,13 +5,51 @@
 namespace glimmer {
 namespace {
 
-void ReadInt(RegistryStore& store, const std::string& key, const char* name, int32_t& value) {
-  if (auto v = store.ReadInteger(key, name)) value = static_cast<int32_t>(*v);
+// The 14 values in reading order; loading and storing both walk this list.
+template <class V, class S>
+void VisitSettings(V& v, S& s) {
+  v.Int("Seconds", s.Seconds);
+  v.Int("Stretch", s.Stretch);
+  v.Int("DisplayOrder", s.DisplayOrder);
+  v.Bool("DesktopStart", s.DesktopStart);
+  v.Bool("Loop", s.Loop);
+  v.Bool("Mute", s.Mute);
+  v.Bool("ShuffleMelody", s.ShuffleMelody);
+  v.String("Effect", s.Effect);
+  v.Int("EffectSpeed", s.EffectSpeed);
+  v.Bool("PlayOneRandom", s.PlayOneRandom);
+  v.Bool("ExitMouseMove", s.ExitMouseMove);
+  v.Bool("ExitMouseButton", s.ExitMouseButton);
+  v.Bool("ExitKeyboard", s.ExitKeyboard);
+  v.Bool("ExitESC", s.ExitESC);
 }
 
-void ReadBool(RegistryStore& store, const std::string& key, const char* name, bool& value) {
-  if (auto v = store.ReadInteger(key, name)) value = *v != 0;
-}
+// Reads each existing value over the one already there.
+struct Loader {
+  RegistryStore& store;
+  const std::string& key;
+  void Int(const char* name, int32_t& value) {
+    if (auto v = store.ReadInteger(key, name)) value = static_cast<int32_t>(*v);
+  }
+  void Bool(const char* name, bool& value) {
+    if (auto v = store.ReadInteger(key, name)) value = *v != 0;
+  }
+  void String(const char* name, std::string& value) {
+    if (auto v = store.ReadString(key, name)) value = std::move(*v);
+  }
+};
+
+// Collects every value for one write; Booleans as 1 and 0.
+struct Storer {
+  RegistryValues values;
+  void Int(const char* name, int32_t value) {
+    values.emplace_back(name, RegistryValue::OfDWord(static_cast<uint32_t>(value)));
+  }
+  void Bool(const char* name, bool value) { values.emplace_back(name, RegistryValue::OfDWord(value ? 1u : 0u)); }
+  void String(const char* name, const std::string& value) {
+    values.emplace_back(name, RegistryValue::OfString(value));
+  }
+};
 
 }  // namespace
 
@@ -41,42 +79,15 @@ std::string SettingsKey(const std::string& title) {
 SaverSettings LoadSettings(RegistryStore& store, const std::string& key, const SaverSettings& defaults) {
   SaverSettings s = defaults;
   if (!store.KeyExists(key)) return s;
-  ReadInt(store, key, "Seconds", s.Seconds);
-  ReadInt(store, key, "Stretch", s.Stretch);
-  ReadInt(store, key, "DisplayOrder", s.DisplayOrder);
-  ReadBool(store, key, "DesktopStart", s.DesktopStart);
-  ReadBool(store, key, "Loop", s.Loop);
-  ReadBool(store, key, "Mute", s.Mute);
-  ReadBool(store, key, "ShuffleMelody", s.ShuffleMelody);
-  if (auto v = store.ReadString(key, "Effect")) s.Effect = std::move(*v);
-  ReadInt(store, key, "EffectSpeed", s.EffectSpeed);
-  ReadBool(store, key, "PlayOneRandom", s.PlayOneRandom);
-  ReadBool(store, key, "ExitMouseMove", s.ExitMouseMove);
-  ReadBool(store, key, "ExitMouseButton", s.ExitMouseButton);
-  ReadBool(store, key, "ExitKeyboard", s.ExitKeyboard);
-  ReadBool(store, key, "ExitESC", s.ExitESC);
+  Loader loader{store, key};
+  VisitSettings(loader, s);
   return s;
 }
 
 void StoreSettings(RegistryStore& store, const std::string& key, const SaverSettings& s) {
-  auto dword = [](int32_t v) { return RegistryValue::OfDWord(static_cast<uint32_t>(v)); };
-  auto flag = [](bool v) { return RegistryValue::OfDWord(v ? 1u : 0u); };
-  store.Write(key, {
-                       {"Seconds", dword(s.Seconds)},
-                       {"Stretch", dword(s.Stretch)},
-                       {"DisplayOrder", dword(s.DisplayOrder)},
-                       {"DesktopStart", flag(s.DesktopStart)},
-                       {"Loop", flag(s.Loop)},
-                       {"Mute", flag(s.Mute)},
-                       {"ShuffleMelody", flag(s.ShuffleMelody)},
-                       {"Effect", RegistryValue::OfString(s.Effect)},
-                       {"EffectSpeed", dword(s.EffectSpeed)},
-                       {"PlayOneRandom", flag(s.PlayOneRandom)},
-                       {"ExitMouseMove", flag(s.ExitMouseMove)},
-                       {"ExitMouseButton", flag(s.ExitMouseButton)},
-                       {"ExitKeyboard", flag(s.ExitKeyboard)},
-                       {"ExitESC", flag(s.ExitESC)},
-                   });
+  Storer storer;
+  VisitSettings(storer, s);
+  store.Write(key, storer.values);
 }
 
 std::string AllEffects() {
