@@ -1,7 +1,5 @@
 #include "trans/ZoomFamily.h"
 
-#include <cstring>
-
 #include "gfx/Arith.h"
 #include "trans/TransThread.h"
 
@@ -58,53 +56,12 @@ std::vector<TZoom> MakeZoomPieces(int sub, int w, int h, int n, const Bitmap32& 
   return p;
 }
 
-void StretchNearest(Bitmap32& dst, const Rect& dstRect, const Bitmap32& src, const Rect& srcRect) {
-  if (dstRect.IsEmpty() || srcRect.IsEmpty()) return;
-  const Rect bounds = src.BoundsRect();
-  if (Intersect(srcRect, bounds) != srcRect) {
-    StretchCopy(dst, dstRect, src, srcRect);  // rare: a source partly outside the picture
-    return;
-  }
-  const Rect d = Intersect(dstRect, dst.BoundsRect());
-  if (d.IsEmpty()) return;
-  const int64_t sw = srcRect.Width(), sh = srcRect.Height();
-  const int64_t dw = dstRect.Width(), dh = dstRect.Height();
-  const size_t count = static_cast<size_t>(d.Width());
-
-  thread_local std::vector<int> cols;
-  const bool sameWidth = sw == dw;
-  if (!sameWidth) {
-    cols.resize(count);
-    for (int x = d.Left; x < d.Right; ++x)
-      cols[x - d.Left] = srcRect.Left + static_cast<int>((x - dstRect.Left) * sw / dw);
-  }
-  const int firstCol = srcRect.Left + static_cast<int>((d.Left - dstRect.Left) * sw / dw);
-
-  int previous = -1;
-  for (int y = d.Top; y < d.Bottom; ++y) {
-    const int sy = srcRect.Top + static_cast<int>((y - dstRect.Top) * sh / dh);
-    Pixel* out = dst.Row(y) + d.Left;
-    if (sy == previous) {
-      std::memcpy(out, dst.Row(y - 1) + d.Left, count * sizeof(Pixel));
-      continue;
-    }
-    previous = sy;
-    const Pixel* in = src.Row(sy);
-    if (sameWidth) {
-      std::memcpy(out, in + firstCol, count * sizeof(Pixel));
-    } else {
-      const int* c = cols.data();
-      for (size_t i = 0; i < count; ++i) out[i] = in[c[i]];
-    }
-  }
-}
-
 bool StepZooms(std::vector<TZoom>& zooms, const Bitmap32& newPicture, Bitmap32& work,
                const PiecePublisher& publish) {
   bool more = false;
   for (TZoom& z : zooms) {
     more = z.Step() || more;
-    StretchNearest(work, z.DestRect, newPicture, z.SourceRect);
+    StretchCopy(work, z.DestRect, newPicture, z.SourceRect);
     publish(work, z.DestRect, z.DestRect);
   }
   return more;

@@ -18,8 +18,4 @@ std::vector<TZoom> MakeZoomPieces(int sub, int w, int h, int n, const Bitmap32& 
 bool StepZooms(std::vector<TZoom>& zooms, const Bitmap32& newPicture, Bitmap32& work,
                const PiecePublisher& publish);
 
-// Nearest-neighbour stretch of srcRect of src into dstRect of dst (opaque,
-// clipped to dst), with the mapping of StretchCopy; the zooms' hot loop.
-void StretchNearest(Bitmap32& dst, const Rect& dstRect, const Bitmap32& src, const Rect& srcRect);
-
 }  // namespace glimmer

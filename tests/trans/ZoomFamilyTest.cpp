@@ -5,7 +5,6 @@
 #include "trans/FamilyHarness.h"
 
 #include <cstdlib>
-#include <random>
 #include <stdexcept>
 #include <vector>
 
@@ -111,29 +110,11 @@ TEST_F(ZoomSetup, QuattroZoomUsesTheFourQuarters) {
 
 TEST_F(ZoomSetup, ZeroStepsFail) { EXPECT_THROW(Make(1, 800, 600, 0), std::domain_error); }
 
-// The fast stretch agrees with the general one, clipping included.
-TEST(ZoomStretch, MatchesStretchCopy) {
-  std::mt19937 rng(7);
-  const Bitmap32 src = Numbered(97, 61);
-  std::uniform_int_distribution<int> sx(0, 97), sy(0, 61), dx(-20, 90), dy(-20, 60), ext(0, 120);
-  for (int i = 0; i < 2000; ++i) {
-    int l = sx(rng), r = sx(rng), t = sy(rng), b = sy(rng);
-    const Rect s{std::min(l, r), std::min(t, b), std::max(l, r), std::max(t, b)};
-    const int x = dx(rng), y = dy(rng);
-    const Rect d = (i % 3 == 0) ? Rect{x, y, x + s.Width(), y + ext(rng) / 2}
-                                : Rect{x, y, x + ext(rng), y + ext(rng) / 2};
-    Bitmap32 a(70, 40), e(70, 40);
-    StretchNearest(a, d, src, s);
-    StretchCopy(e, d, src, s);
-    ASSERT_EQ(a, e) << "src " << s << " dst " << d;
-  }
-}
-
 TEST(ZoomStretch, EmptyDestinationDrawsNothing) {
   const Bitmap32 src = Numbered(10, 10);
   Bitmap32 dst(10, 10);
-  StretchNearest(dst, Rect{3, 3, 3, 9}, src, Rect{0, 0, 10, 10});
-  StretchNearest(dst, Rect{3, 3, 9, 3}, src, Rect{0, 0, 10, 10});
+  StretchCopy(dst, Rect{3, 3, 3, 9}, src, Rect{0, 0, 10, 10});
+  StretchCopy(dst, Rect{3, 3, 9, 3}, src, Rect{0, 0, 10, 10});
   EXPECT_EQ(dst, Bitmap32(10, 10));
 }
 
