@@ -119,8 +119,9 @@ void TTransThread::FadeEffect(TransTarget& target, Bitmap32& picture, int w, int
   (void)target;
   (void)delay;  // pacing uses the thread's Delay
   const int s = FadeStep(Steps());
+  // The blends ignore the pictures' alpha bytes; only the final frame, a
+  // plain copy of the new picture, needs them set.
   MakeOpaque(picture);
-  if (sub == 2) MakeOpaque(OldPicture);
   for (int v = s; v < 255 && !Aborted(); v += s) {
     FrameStart();
     ComposeFadeFrame(sub, v, WorkBuffer, OldPicture, picture);
