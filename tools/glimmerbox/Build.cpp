@@ -11,6 +11,7 @@
 #include "Command.h"
 #include "Demo.h"
 #include "Manifest.h"
+#include "PackageJson.h"
 #include "gfx/ImageCodec.h"
 #include "package/PackageWriter.h"
 #include "package/SaverSettings.h"
@@ -177,7 +178,7 @@ int Run(const std::vector<std::string>& args) {
         o.Title = value();
         folderFlags = true;
       } else if (a == "--seconds") {
-        o.Seconds = ParseInt(a, value(), 1, 1000000);
+        o.Seconds = ParseInt(a, value(), 1, kMaxSeconds);
         folderFlags = true;
       } else if (a == "--order") {
         const std::string& v = value();

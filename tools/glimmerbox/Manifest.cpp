@@ -19,8 +19,9 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 
 const char* const kManifestHelp =
-    "Manifest (JSON; every field optional unless noted, file paths relative to\n"
-    "the manifest's folder, names as in the package layout):\n"
+    "Manifest (JSON; every field optional unless noted, values shown are examples\n"
+    "unless marked default, unset item fields are 0, file paths relative to the\n"
+    "manifest's folder, names as in the package layout):\n"
     "  {\n"
     "    \"output\": \"show.scr\", \"stub\": \"path/to/glimmerbox-player\",\n"
     "    \"compress\": true,                  items, masks and music (default true)\n"
@@ -28,21 +29,23 @@ const char* const kManifestHelp =
     "               \"F1link\": \"...\", \"Exitlink\": \"...\", \"Bannerlink\": \"...\",\n"
     "               \"Reserved4\" ... \"Reserved15\": \"...\",\n"
     "               \"Effect\": \"all\" | [1, 5, 116] },   default all 116 effects\n"
-    "    \"defaults\": { \"Seconds\": 5, \"DisplayOrder\": 0|1|2, \"Stretch\": 0..5,\n"
-    "                  \"EffectSpeed\": 1..10, \"GradientStyle\": 1..8,\n"
-    "                  \"BackgroundPictureMode\": 0|1|2,\n"
+    "    \"defaults\": { \"Seconds\": 1..1000000 (default 5), \"DisplayOrder\": 0|1|2 (default 0),\n"
+    "                  \"Stretch\": 0..5 (default 0), \"EffectSpeed\": 1..10 (default 4),\n"
+    "                  \"GradientStyle\": 1..8 (default 1),\n"
+    "                  \"BackgroundPictureMode\": 0 tile|1 fit|2 centre (default 0),\n"
     "                  \"BackgroundColor1\": \"#RRGGBB\" | 0x00BBGGRR number, \"BackgroundColor2\": ...,\n"
     "                  \"RandomColors\", \"RandomGradient\", \"RenewBackground\", \"Loop\", \"Mute\",\n"
     "                  \"ShuffleMelody\", \"DesktopStart\", \"FirstItemOnce\", \"PlayOneRandom\",\n"
     "                  \"ExitMouseMove\", \"ExitMouseButton\", \"ExitKeyboard\", \"ExitESC\",\n"
     "                  \"HideGeneralTab\", \"HidePositionTab\", \"HideEffectsTab\", \"HideSoundTab\",\n"
-    "                  \"HideBehaviorTab\": true|false },\n"
+    "                  \"HideBehaviorTab\": true|false\n"
+    "                  (Loop and the four Exit flags default to true, the others to false) },\n"
     "    \"items\": [ { \"file\": \"a.jpg\" (required), \"Ext\": \".jpg\" (default from the file),\n"
     "                 \"Text\": \"caption\", \"TextFont\": \"DejaVu Sans\", \"TextSize\": 24,\n"
     "                 \"TextStyle\": bits 1 underline 2 bold 4 italic 8 strike-out,\n"
     "                 \"TextPosition\": 0..6, \"TextColor\": \"#FFFFFF\", \"TextBackColor\": \"#000000\",\n"
     "                 \"TextMargin\": 10, \"TextTransparent\": 1, \"TextMultiLine\": 0, \"TextShadow\": 1,\n"
-    "                 \"Duration\": seconds, \"ItemStretch\": -1|0..5 (default -1),\n"
+    "                 \"Duration\": seconds up to 1000000, \"ItemStretch\": -1|0..5 (default -1),\n"
     "                 \"MaskIndex\": -1 or an index into masks (default -1),\n"
     "                 \"Filter\": 0 none|1 mirror|2 grey, \"compress\": true|false } ],\n"
     "    \"masks\": [ { \"file\": \"m.png\", \"Format\": 0 BMP|1 PNG|2 GIF (default from the file),\n"
@@ -180,7 +183,7 @@ void ReadDefaults(const Reader& r, const json& d, PackageTrailer& t) {
   for (const auto& f : kTrailerFlags) names.insert(f.Name);
   r.OnlyKeys(d, "defaults", names);
   for (const auto& f : kTrailerDefaultInts) {
-    if (d.contains(f.Name)) t.*f.Member = r.Int(d[f.Name], std::string("defaults.") + f.Name);
+    if (d.contains(f.Name)) t.*f.Member = r.Int(d[f.Name], std::string("defaults.") + f.Name, f.Lo, f.Hi);
   }
   for (const auto& f : kTrailerColors) {
     if (d.contains(f.Name)) t.*f.Member = r.Color(d[f.Name], std::string("defaults.") + f.Name);
@@ -269,7 +272,7 @@ BuildPlan LoadManifest(const std::string& path) {
     item.Data = r.File(o["file"], where + ".file");
     item.Entry.Ext.Set(r.ExtFromFile(o, where));
     for (const auto& f : kItemInts) {
-      if (o.contains(f.Name)) item.Entry.*f.Member = r.Int(o[f.Name], where + "." + f.Name);
+      if (o.contains(f.Name)) item.Entry.*f.Member = r.Int(o[f.Name], where + "." + f.Name, f.Lo, f.Hi);
     }
     for (const auto& f : kItemColors) {
       if (o.contains(f.Name)) item.Entry.*f.Member = r.Color(o[f.Name], where + "." + f.Name);

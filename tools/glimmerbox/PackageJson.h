@@ -15,9 +15,14 @@ namespace glimmer::tool {
 // Objects keep their keys in insertion order (layout order).
 using Json = nlohmann::ordered_json;
 
+#include <limits>
+
+// Lo..Hi: the values a manifest may give (what the player understands).
 struct TrailerInt {
   const char* Name;
   int32_t PackageTrailer::*Member;
+  int32_t Lo = std::numeric_limits<int32_t>::min();
+  int32_t Hi = std::numeric_limits<int32_t>::max();
 };
 struct TrailerColor {
   const char* Name;
@@ -28,14 +33,18 @@ struct TrailerFlag {
   BoolByte PackageTrailer::*Member;
 };
 
+// Longest display time in seconds: the player's timer counts milliseconds in
+// 32 bits.
+inline constexpr int32_t kMaxSeconds = 1000000;
+
 // Trailer fields an author chooses (manifest "defaults").
 inline constexpr TrailerInt kTrailerDefaultInts[] = {
-    {"Seconds", &PackageTrailer::Seconds},
-    {"DisplayOrder", &PackageTrailer::DisplayOrder},
-    {"GradientStyle", &PackageTrailer::GradientStyle},
-    {"BackgroundPictureMode", &PackageTrailer::BackgroundPictureMode},
-    {"Stretch", &PackageTrailer::Stretch},
-    {"EffectSpeed", &PackageTrailer::EffectSpeed},
+    {"Seconds", &PackageTrailer::Seconds, 1, kMaxSeconds},
+    {"DisplayOrder", &PackageTrailer::DisplayOrder, 0, 2},
+    {"GradientStyle", &PackageTrailer::GradientStyle, 1, 8},
+    {"BackgroundPictureMode", &PackageTrailer::BackgroundPictureMode, 0, 2},
+    {"Stretch", &PackageTrailer::Stretch, 0, 5},
+    {"EffectSpeed", &PackageTrailer::EffectSpeed, 1, 10},
 };
 inline constexpr TrailerColor kTrailerColors[] = {
     {"BackgroundColor1", &PackageTrailer::BackgroundColor1},
@@ -80,6 +89,8 @@ inline constexpr TrailerInt kTrailerComputedInts[] = {
 struct EntryInt {
   const char* Name;
   int32_t ImageEntry::*Member;
+  int32_t Lo = std::numeric_limits<int32_t>::min();
+  int32_t Hi = std::numeric_limits<int32_t>::max();
 };
 struct EntryColor {
   const char* Name;
@@ -87,17 +98,17 @@ struct EntryColor {
 };
 // Caption and display fields of an item (manifest "items").
 inline constexpr EntryInt kItemInts[] = {
-    {"TextPosition", &ImageEntry::TextPosition},
+    {"TextPosition", &ImageEntry::TextPosition, 0, 6},
     {"TextMargin", &ImageEntry::TextMargin},
     {"TextStyle", &ImageEntry::TextStyle},
     {"TextSize", &ImageEntry::TextSize},
     {"TextTransparent", &ImageEntry::TextTransparent},
     {"TextMultiLine", &ImageEntry::TextMultiLine},
     {"TextShadow", &ImageEntry::TextShadow},
-    {"Duration", &ImageEntry::Duration},
-    {"ItemStretch", &ImageEntry::ItemStretch},
+    {"Duration", &ImageEntry::Duration, std::numeric_limits<int32_t>::min(), kMaxSeconds},
+    {"ItemStretch", &ImageEntry::ItemStretch, -1, 5},
     {"MaskIndex", &ImageEntry::MaskIndex},
-    {"Filter", &ImageEntry::Filter},
+    {"Filter", &ImageEntry::Filter, 0, 2},
 };
 inline constexpr EntryColor kItemColors[] = {
     {"TextColor", &ImageEntry::TextColor},
