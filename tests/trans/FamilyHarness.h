@@ -3,8 +3,11 @@
 #pragma once
 
 #include <atomic>
+#include <initializer_list>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "gfx/Bitmap32.h"
 #include "platform/Clock.h"
@@ -107,6 +110,54 @@ inline std::string Line(const std::string& frame, const char* kind, Rect src, Re
            std::to_string(x.Bottom);
   };
   return frame + " " + kind + " " + r(src) + " " + r(dst);
+}
+
+// Steps a family's pieces frame by frame, without pacing, as its frame loop
+// does: step(frame) records the frame's publications into `frame` and
+// returns whether any piece has steps left. Returns every frame's records.
+template <class Record, class StepFn>
+std::vector<std::vector<Record>> CollectFrames(StepFn step) {
+  std::vector<std::vector<Record>> frames;
+  bool more = true;
+  while (more) {
+    std::vector<Record> frame;
+    more = step(frame);
+    frames.push_back(std::move(frame));
+    if (frames.size() > 100000) break;  // a runaway piece fails the test, not the run
+  }
+  return frames;
+}
+
+// Runs each effect first..last with each step count on 161 x 121 pictures:
+// it takes frames(effect, n) frame starts, shows the final frame and leaves
+// the new picture on the screen.
+template <class FrameCount>
+void ExpectEffectsEndOnTheNewPicture(int first, int last, std::initializer_list<int> steps, FrameCount frames,
+                                     uint32_t seed) {
+  const Bitmap32 oldPic = TestPicture(161, 121, seed), newPic = TestPicture(161, 121, seed + 1);
+  for (int n : steps) {
+    for (int effect = first; effect <= last; ++effect) {
+      const EffectRun run = RunEffect(effect, oldPic, newPic, n);
+      EXPECT_EQ(run.Frames, frames(effect, n)) << "effect " << effect << " n " << n;
+      EXPECT_TRUE(run.SawFinal()) << "effect " << effect;
+      EXPECT_EQ(run.Screen, newPic) << "effect " << effect << " n " << n;
+    }
+  }
+}
+
+// An abort while frame k waits: one more frame is made and shown, then the
+// final frame still puts the new picture up (120 x 90, n = 32).
+inline void ExpectAbortShowsOneMoreFrame(std::initializer_list<int> effects, int k, uint32_t seed) {
+  const Bitmap32 oldPic = TestPicture(120, 90, seed), newPic = TestPicture(120, 90, seed + 1);
+  for (int effect : effects) {
+    EffectRunOptions options;
+    options.abortInWaitOfFrame = k;
+    const EffectRun run = RunEffect(effect, oldPic, newPic, 32, options);
+    EXPECT_EQ(run.Frames, k + 1) << "effect " << effect;
+    EXPECT_FALSE(run.FrameLines(k + 1).empty()) << "effect " << effect;
+    EXPECT_TRUE(run.SawFinal()) << "effect " << effect;
+    EXPECT_EQ(run.Screen, newPic) << "effect " << effect;
+  }
 }
 
 }  // namespace glimmer::testing

@@ -19,17 +19,11 @@ struct Publication {
 // Runs the pieces as the family's frame loop does, without pacing: frames
 // go on while StepSlides reports steps left; returns the frames' publications.
 std::vector<std::vector<Publication>> RunSlides(SlidePieces& pieces) {
-  std::vector<std::vector<Publication>> frames;
-  bool more = true;
-  while (more) {
-    std::vector<Publication> frame;
-    more = StepSlides(pieces, [&](const Bitmap32& s, const Rect& src, const Rect& dst) {
+  return testing::CollectFrames<Publication>([&](std::vector<Publication>& frame) {
+    return StepSlides(pieces, [&](const Bitmap32& s, const Rect& src, const Rect& dst) {
       frame.push_back({&s, src, dst});
     });
-    frames.push_back(frame);
-    if (frames.size() > 100000) break;
-  }
-  return frames;
+  });
 }
 
 class SlideSetup : public ::testing::Test {
@@ -238,15 +232,7 @@ TEST(SlideEffect, SlideFromLeftThroughTheDriver) {
 }
 
 TEST(SlideEffect, EveryEffectEndsOnTheNewPicture) {
-  const Bitmap32 oldPic = TestPicture(161, 121, 3), newPic = TestPicture(161, 121, 4);
-  for (int n : {4, 6, 32}) {
-    for (int effect = 1; effect <= 22; ++effect) {
-      const EffectRun run = RunEffect(effect, oldPic, newPic, n);
-      EXPECT_EQ(run.Frames, ExpectedSlideFrames(effect, n)) << "effect " << effect << " n " << n;
-      EXPECT_TRUE(run.SawFinal()) << "effect " << effect;
-      EXPECT_EQ(run.Screen, newPic) << "effect " << effect << " n " << n;
-    }
-  }
+  testing::ExpectEffectsEndOnTheNewPicture(1, 22, {4, 6, 32}, ExpectedSlideFrames, 3);
 }
 
 TEST(SlideEffect, DoorOpenTakesOneFrameMore) {
@@ -281,16 +267,7 @@ TEST(SlideEffect, TheScreenMidwayShowsBothPictures) {
 }
 
 TEST(SlideEffect, AbortStopsAfterOneMoreStepAndStillShowsTheFinalFrame) {
-  const Bitmap32 oldPic = TestPicture(120, 90, 9), newPic = TestPicture(120, 90, 10);
-  for (int effect : {1, 10, 14, 20}) {
-    EffectRunOptions options;
-    options.abortInWaitOfFrame = 3;
-    const EffectRun run = RunEffect(effect, oldPic, newPic, 32, options);
-    EXPECT_EQ(run.Frames, 4) << "effect " << effect;
-    EXPECT_FALSE(run.FrameLines(4).empty()) << "effect " << effect;
-    EXPECT_TRUE(run.SawFinal());
-    EXPECT_EQ(run.Screen, newPic);
-  }
+  testing::ExpectAbortShowsOneMoreFrame({1, 10, 14, 20}, 3, 9);
 }
 
 TEST(SlideEffect, ZeroStepsEndSilently) {

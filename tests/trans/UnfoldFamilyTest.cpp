@@ -17,15 +17,9 @@ struct Publication {
 };
 
 std::vector<std::vector<Publication>> RunFolds(std::vector<TFold>& folds) {
-  std::vector<std::vector<Publication>> frames;
-  bool more = true;
-  while (more) {
-    std::vector<Publication> frame;
-    more = StepFolds(folds, [&](const Bitmap32&, const Rect& src, const Rect& dst) { frame.push_back({src, dst}); });
-    frames.push_back(frame);
-    if (frames.size() > 100000) break;
-  }
-  return frames;
+  return testing::CollectFrames<Publication>([&](std::vector<Publication>& frame) {
+    return StepFolds(folds, [&](const Bitmap32&, const Rect& src, const Rect& dst) { frame.push_back({src, dst}); });
+  });
 }
 
 class UnfoldSetup : public ::testing::Test {
@@ -232,15 +226,8 @@ TEST(UnfoldEffect, UnfoldFromRightThroughTheDriver) {
 }
 
 TEST(UnfoldEffect, EveryEffectEndsOnTheNewPicture) {
-  const Bitmap32 oldPic = TestPicture(161, 121, 3), newPic = TestPicture(161, 121, 4);
-  for (int n : {4, 32}) {
-    for (int effect = 23; effect <= 64; ++effect) {
-      const EffectRun run = RunEffect(effect, oldPic, newPic, n);
-      EXPECT_EQ(run.Frames, ExpectedUnfoldFrames(effect - 22, 161, 121, n)) << "effect " << effect << " n " << n;
-      EXPECT_TRUE(run.SawFinal()) << "effect " << effect;
-      EXPECT_EQ(run.Screen, newPic) << "effect " << effect << " n " << n;
-    }
-  }
+  testing::ExpectEffectsEndOnTheNewPicture(
+      23, 64, {4, 32}, [](int effect, int n) { return ExpectedUnfoldFrames(effect - 22, 161, 121, n); }, 3);
 }
 
 TEST(UnfoldEffect, FrameCountsOfTheEdgeCases) {
@@ -286,18 +273,7 @@ TEST(UnfoldEffect, StripsAddUpOnTheScreen) {
       ASSERT_EQ(run.Screen.At(x, y), x < 32 ? newPic.At(x, y) : oldPic.At(x, y)) << x << "," << y;
 }
 
-TEST(UnfoldEffect, AbortStopsAfterOneMoreStep) {
-  const Bitmap32 oldPic = TestPicture(120, 90, 11), newPic = TestPicture(120, 90, 12);
-  for (int effect : {23, 33, 47, 61, 63}) {
-    EffectRunOptions options;
-    options.abortInWaitOfFrame = 2;
-    const EffectRun run = RunEffect(effect, oldPic, newPic, 32, options);
-    EXPECT_EQ(run.Frames, 3) << "effect " << effect;
-    EXPECT_FALSE(run.FrameLines(3).empty());
-    EXPECT_TRUE(run.SawFinal());
-    EXPECT_EQ(run.Screen, newPic);
-  }
-}
+TEST(UnfoldEffect, AbortStopsAfterOneMoreStep) { testing::ExpectAbortShowsOneMoreFrame({23, 33, 47, 61, 63}, 2, 11); }
 
 }  // namespace
 }  // namespace glimmer

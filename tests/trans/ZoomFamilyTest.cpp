@@ -27,18 +27,13 @@ class ZoomSetup : public ::testing::Test {
     return MakeZoomPieces(sub, w, h, n, picture, nullptr);
   }
   std::vector<std::vector<Rect>> Run(std::vector<TZoom>& zooms) {
-    std::vector<std::vector<Rect>> frames;
-    bool more = true;
-    while (more) {
-      std::vector<Rect> frame;
-      more = StepZooms(zooms, picture, work, [&](const Bitmap32& source, const Rect& src, const Rect& dst) {
+    return testing::CollectFrames<Rect>([&](std::vector<Rect>& frame) {
+      return StepZooms(zooms, picture, work, [&](const Bitmap32& source, const Rect& src, const Rect& dst) {
         EXPECT_EQ(&source, &work);
         EXPECT_EQ(src, dst);
         frame.push_back(dst);
       });
-      frames.push_back(frame);
-    }
-    return frames;
+    });
   }
   Bitmap32 picture, work;
 };
@@ -153,29 +148,10 @@ TEST(ZoomEffect, ZoomFromLeftWorkedExampleThroughTheDriver) {
 }
 
 TEST(ZoomEffect, EveryEffectRunsNFramesAndEndsOnTheNewPicture) {
-  const Bitmap32 oldPic = TestPicture(161, 121, 5), newPic = TestPicture(161, 121, 6);
-  for (int n : {4, 37}) {
-    for (int effect = 103; effect <= 114; ++effect) {
-      const EffectRun run = RunEffect(effect, oldPic, newPic, n);
-      EXPECT_EQ(run.Frames, n) << "effect " << effect;
-      EXPECT_TRUE(run.SawFinal());
-      EXPECT_EQ(run.Screen, newPic) << "effect " << effect << " n " << n;
-    }
-  }
+  testing::ExpectEffectsEndOnTheNewPicture(103, 114, {4, 37}, [](int, int n) { return n; }, 5);
 }
 
-TEST(ZoomEffect, AbortDrawsOneMoreStep) {
-  const Bitmap32 oldPic = TestPicture(120, 90, 7), newPic = TestPicture(120, 90, 8);
-  for (int effect : {103, 112, 114}) {
-    EffectRunOptions options;
-    options.abortInWaitOfFrame = 5;
-    const EffectRun run = RunEffect(effect, oldPic, newPic, 32, options);
-    EXPECT_EQ(run.Frames, 6);
-    EXPECT_FALSE(run.FrameLines(6).empty());
-    EXPECT_TRUE(run.SawFinal());
-    EXPECT_EQ(run.Screen, newPic);
-  }
-}
+TEST(ZoomEffect, AbortDrawsOneMoreStep) { testing::ExpectAbortShowsOneMoreFrame({103, 112, 114}, 5, 7); }
 
 }  // namespace
 }  // namespace glimmer
