@@ -68,12 +68,11 @@ int CreateDest(const std::string& path) {
 
 bool ExtractStored(const std::string& sourceFile, const std::string& destFile, int64_t size, int64_t position) {
   Trace("Loading from file, Position=" + std::to_string(position) + ", Size=" + std::to_string(size));
-  if (size < 0) return false;
+  if (size < 0 || position < 0) return false;
   Fd src(OpenSource(sourceFile));
   if (!src.ok()) return false;
   Fd dst(CreateDest(destFile));
   if (!dst.ok()) return false;
-  if (position < 0) return false;
   std::vector<uint8_t> buffer(static_cast<size_t>(std::min(size, kExtractBlockSize)));
   int64_t pos = position;
   for (int64_t block : StoredCopyBlocks(size)) {
@@ -253,13 +252,15 @@ std::string WindowsFolder() {
   return folder.string();
 }
 
-std::string MaskTempName(uint8_t format) {
+std::string MaskExt(uint8_t format) {
   switch (format) {
-    case 0: return "SSMASK.bmp";
-    case 1: return "SSMASK.png";
-    default: return "SSMASK.gif";
+    case 0: return ".bmp";
+    case 1: return ".png";
+    default: return ".gif";
   }
 }
+
+std::string MaskTempName(uint8_t format) { return "SSMASK" + MaskExt(format); }
 
 bool IsSafeExt(std::string_view ext) {
   return ext.find('/') == std::string_view::npos && ext.find('\\') == std::string_view::npos &&

@@ -59,7 +59,9 @@ inline constexpr std::string_view kMusicPrefix = "SSSND";       // + MusicEntry.
 inline constexpr std::string_view kPreviewTempName = "SSIMG.BMP";
 inline constexpr std::string_view kBannerTempName = "SSIMGkk.BMP";
 inline constexpr std::string_view kDataTempName = "SSDATA.DAT";
-// "SSMASK.bmp", "SSMASK.png" or "SSMASK.gif" for Format 0, 1, other.
+// ".bmp", ".png" or ".gif" for MaskEntry.Format 0, 1, other.
+std::string MaskExt(uint8_t format);
+// "SSMASK" + MaskExt(format).
 std::string MaskTempName(uint8_t format);
 
 // False for an extension containing '/', '\' or "..".
