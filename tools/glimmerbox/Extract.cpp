@@ -26,8 +26,8 @@ constexpr const char* kHelp =
     "  preview.bmp, banner.bmp, flash-control.ocx\n"
     "An extension that would leave DIR is replaced by .bin.\n"
     "\n"
-    "Exit status: 0 all written, 1 something could not be written, 2 broken\n"
-    "package.\n";
+    "Exit status: 0 all written, 1 FILE cannot be opened, DIR cannot be created\n"
+    "or something could not be written, 2 broken package.\n";
 
 std::string Numbered(const char* stem, size_t i, const std::string& ext) {
   char n[16];
@@ -96,8 +96,7 @@ int Run(const std::vector<std::string>& args) {
   }
   for (size_t i = 0; i < pkg.Masks.size(); ++i) {
     const MaskEntry& e = pkg.Masks[i];
-    const char* ext = e.Format == 0 ? ".bmp" : e.Format == 1 ? ".png" : ".gif";
-    write(Numbered("mask", i, ext), e.Compressed(), e.Size, e.CompressedSize, pkg.PositionOf(e));
+    write(Numbered("mask", i, MaskExt(e.Format)), e.Compressed(), e.Size, e.CompressedSize, pkg.PositionOf(e));
   }
   for (size_t i = 0; i < pkg.Music.size(); ++i) {
     const MusicEntry& e = pkg.Music[i];
