@@ -1,6 +1,10 @@
 // glimmerbox extract: writes every item, mask, music item and picture
 // section of a saver into a folder, under readable names.
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 
@@ -71,13 +75,17 @@ int Run(const std::vector<std::string>& args) {
     std::cerr << "glimmerbox extract: cannot create " << dir.string() << "\n";
     return 1;
   }
+  if (::access(dir.c_str(), W_OK) != 0) {
+    std::cerr << "glimmerbox extract: cannot write into " << dir.string() << ": " << std::strerror(errno) << "\n";
+    return 1;
+  }
   int failures = 0;
   auto write = [&](const std::string& name, bool compressed, int64_t size, int64_t compressedSize, int64_t pos) {
     const std::string dest = (dir / name).string();
     if (ExtractItem(file, dest, compressed, size, compressedSize, pos)) {
       std::cout << dest << "\n";
     } else {
-      std::cerr << "glimmerbox extract: " << name << ": the package data is damaged or out of range\n";
+      std::cerr << "glimmerbox extract: " << name << ": not written (package data damaged or out of range, or a write error)\n";
       ++failures;
     }
   };
