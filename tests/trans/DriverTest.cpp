@@ -269,14 +269,15 @@ TEST_F(DriverTest, TerminationHandlerRunsOnMainThreadAfterExecute) {
     handlerThread = std::this_thread::get_id();
   });
   while (Trans().TransitionBusy) std::this_thread::yield();
+  // Joining keeps the main thread's queue turning, so the posted handler may
+  // already have run here; either way it runs once, on this thread.
   JoinTransitionWorker();
-  EXPECT_EQ(calls, 0) << "posted, not run on the worker";
-  ASSERT_EQ(invoker.PendingCount(), 1u);
   invoker.ProcessPending();
+  EXPECT_EQ(invoker.PendingCount(), 0u);
   EXPECT_EQ(calls, 1);
   EXPECT_FALSE(busyInHandler);
   EXPECT_EQ(currentInHandler, nullptr);
-  EXPECT_EQ(handlerThread, std::this_thread::get_id());
+  EXPECT_EQ(handlerThread, std::this_thread::get_id()) << "posted to the main thread, not run on the worker";
 }
 
 TEST_F(DriverTest, HandlerOfAnInstantlyFailingTransitionStillRuns) {
