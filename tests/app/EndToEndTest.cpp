@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -63,6 +64,12 @@ class Child {
       waitpid(pid_, nullptr, 0);
     }
   }
+  // Asks the process to end (SIGTERM) and waits for it, killing it after 5 s.
+  void Stop() {
+    if (!Running()) return;
+    kill(pid_, SIGTERM);
+    if (!WaitExit(std::chrono::milliseconds(5000))) kill(pid_, SIGKILL);
+  }
   bool Running() {
     if (pid_ <= 0 || exited_) return false;
     int status = 0;
@@ -99,25 +106,28 @@ std::string Slurp(const std::string& path) {
 
 class VirtualDisplay {
  public:
+  // Xvfb picks a free display number itself (-displayfd) and writes it to
+  // the pipe: choosing one here would race with parallel tests and trip over
+  // lock files that killed servers leave behind.
   VirtualDisplay() {
-    // Parallel test processes start at different numbers.
-    for (int k = 0; k < 200; ++k) {
-      const int n = 150 + (static_cast<int>(getpid()) + k) % 200;
-      if (fs::exists("/tmp/.X" + std::to_string(n) + "-lock") || fs::exists("/tmp/.X11-unix/X" + std::to_string(n)))
-        continue;
-      name_ = ":" + std::to_string(n);
-      server_ = std::make_unique<Child>(
-          std::vector<std::string>{"Xvfb", name_, "-screen", "0", "1280x720x24", "-nolisten", "tcp"},
-          std::vector<std::string>{});
-      for (int i = 0; i < 100 && display_ == nullptr; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        display_ = XOpenDisplay(name_.c_str());
-      }
-      return;
-    }
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    server_ = std::make_unique<Child>(std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen",
+                                                               "0", "1280x720x24", "-nolisten", "tcp"},
+                                      std::vector<std::string>{});
+    close(fds[1]);
+    std::string number;
+    pollfd pfd{fds[0], POLLIN, 0};
+    char c = 0;
+    while (poll(&pfd, 1, 10000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.empty()) return;
+    name_ = ":" + number;
+    display_ = XOpenDisplay(name_.c_str());
   }
   ~VirtualDisplay() {
     if (display_ != nullptr) XCloseDisplay(display_);
+    if (server_) server_->Stop();  // a terminated server removes its lock file
   }
   bool Ok() const { return display_ != nullptr; }
   const std::string& Name() const { return name_; }
