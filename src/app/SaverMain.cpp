@@ -71,7 +71,12 @@ void TSSWindow::ScreenSaverPreviewActive(TScreenSaver& sender) {
 
 void TSSWindow::ScreenSaverMainSaverActive(TScreenSaver&) { SaverActive = true; }
 
-void TSSWindow::ScreenSaverConfigBoxActive(TScreenSaver&) { ReadData(true); }
+void TSSWindow::ScreenSaverConfigBoxActive(TScreenSaver&) {
+  if (!ReadData(true) || Config == nullptr) return;
+  const int shorter = Config->ShowControls(Data.Pkg);
+  form_.SetClientSize(form_.ClientWidth(), form_.ClientHeight() - shorter);
+  form_.CenterOnScreen();
+}
 
 void TSSWindow::EnableTimer(bool enabled) { ItemTimer->SetEnabled(enabled); }
 
@@ -144,8 +149,8 @@ void TSSWindow::FormCreate() {
         Data.Settings.DesktopStart = false;
       }
     }
-  } else if (ConfigPanelStart) {
-    ConfigPanelStart();
+  } else if (Config != nullptr) {
+    Config->StartPreview(Data.Pkg);
   }
   platform_.Keys.RegisterHotKey(1, 0, kVkSnapshot);
   platform_.Keys.RegisterHotKey(2, kModControl | kModAlt, kVkSnapshot);
@@ -244,6 +249,7 @@ void TSSWindow::FormClose() {
       if (!link.empty()) platform_.Sh.OpenUrl(link);
     } else if (Data.TitleKnown) {
       try {
+        if (Config != nullptr) Data.Settings = Config->Settings();
         StoreSettings(platform_.Registry, SettingsKey(Data.Pkg.Title()), Data.Settings);
       } catch (const std::exception& e) {
         platform_.Messages.Show(e.what(), form_.ApplicationTitle(), kMbIconError);
@@ -382,7 +388,10 @@ void TSSWindow::ShowBrokenPackage(const std::string& caption) {
 
 bool TSSWindow::ReadData(bool configMode) {
   ReadDataHooks hooks;
-  hooks.ApplySettings = [this](const SaverData& data) {
+  if (configMode && Config != nullptr)
+    hooks.LoadBanner = [this](const Package& pkg) { Config->LoadBannerImage(context_.ExePath, pkg); };
+  hooks.ApplySettings = [this, configMode](const SaverData& data) {
+    if (configMode && Config != nullptr) Config->ApplySettings(data);
     const std::string title = Windows1252ToUtf8(data.Pkg.Title());
     form_.SetApplicationTitle(title);
     form_.SetCaption(title);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ConfigPanel.h"
 #include "app/Messages.h"
 #include "app/SaverForm.h"
 #include "app/ScreenSaver.h"
@@ -133,9 +134,9 @@ class TSSWindow {
   std::function<void()> MPlayNotify;
   std::function<void(int index, ItemKind kind, const std::string& path)> PlayMovie;
   std::function<void()> CloseAndStopFlash;
-  // The configuration panel's start and its store-back (the panel's own
-  // controls); unset hooks do nothing.
-  std::function<void()> ConfigPanelStart;
+  // The configuration panel (CfgBox) in configuration mode; without one the
+  // mode shows an empty frame and stores the settings as read.
+  ConfigPanel* Config = nullptr;
 
   bool Closed() const { return closed_; }
   const SaverContext& Context() const { return context_; }

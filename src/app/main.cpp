@@ -10,6 +10,9 @@
 #include "app/Entry.h"
 #include "app/QtSaverForm.h"
 #include "app/SaverMain.h"
+#include "config/AboutWindow.h"
+#include "config/CfgBox.h"
+#include "config/ConfigLook.h"
 #include "platform/SqliteRegistryStore.h"
 #include "platform/qt/QtMainThreadInvoker.h"
 #include "platform/qt/QtPlatform.h"
@@ -40,6 +43,7 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND")) qputenv("QT_MEDIA_BACKEND", "gstreamer");
   QApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
+  QApplication::setWindowIcon(ProgramIcon());
 
   std::unique_ptr<SqliteRegistryStore> registry;
   try {
@@ -61,6 +65,8 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<QtSaverForm> form;
   std::unique_ptr<TSSWindow> window;
+  TCfgBox* cfgBox = nullptr;  // a child of the form's CfgBox panel
+  std::unique_ptr<TAboutWindow> about;
   bool terminate = false;
   bool endSignalled = false;
 
@@ -71,11 +77,14 @@ int main(int argc, char** argv) {
     form->SetApplicationTitle(kDefaultTitle);
     window = std::make_unique<TSSWindow>(*form, platform, context);
     form->Attach(window.get());
+    cfgBox = new TCfgBox(CfgBoxHost(*form), platform, invoker);
+    window->Config = cfgBox;
     window->Create();
   };
   steps.DiscardMainWindow = [&] {
     if (form) form->Attach(nullptr);
     window.reset();
+    cfgBox = nullptr;
     form.reset();
   };
   steps.InstallFlashControl = [] {};
@@ -83,7 +92,10 @@ int main(int argc, char** argv) {
     services.Messages.Show(text, caption, flags);
   };
   steps.Terminate = [&] { terminate = true; };
-  steps.CreateAboutWindow = [] {};
+  steps.CreateAboutWindow = [&] {
+    about = std::make_unique<TAboutWindow>(services.Sh);
+    if (cfgBox != nullptr) cfgBox->SetAboutWindow(about.get());
+  };
   steps.RunMessageLoop = [&] {
     if (terminate || endSignalled || !form || form->TerminationRequested()) return 0;
     form->ShowForMode();
@@ -112,5 +124,6 @@ int main(int argc, char** argv) {
   if (form) form->Attach(nullptr);
   window.reset();
   form.reset();
+  about.reset();
   return result;
 }
