@@ -8,6 +8,8 @@
 #include <QScrollArea>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionButton>
 
 #include "ConfigFixture.h"
 #include "config/ConfigLook.h"
@@ -441,6 +443,37 @@ TEST(ConfigPanel, TheHiddenLinkOpensTheBuilderPage) {
   t.Box->LinkClick();
   ASSERT_EQ(t.S.Sh.Opened.size(), 1u);
   EXPECT_EQ(t.S.Sh.Opened[0], kBuilderPage);
+}
+
+// Every caption fits the designed size of its control in the dialog font.
+TEST(ConfigPanel, NoCaptionIsClipped) {
+  PackageContent p = ConfigPackage();
+  MusicItem m;
+  m.Entry.Ext = ExtField::Of(".wav");
+  m.Data = std::vector<uint8_t>(64, 1);
+  p.Music = {m, m};
+  ConfigUnderTest t(p);
+  int checked = 0;
+  for (QWidget* w : t.Box->findChildren<QWidget*>()) {
+    QString text;
+    QRect room = w->contentsRect();
+    if (auto* b = qobject_cast<QAbstractButton*>(w); b != nullptr && !qobject_cast<QPushButton*>(w)) {
+      QStyleOptionButton option;
+      option.initFrom(b);
+      option.text = b->text();
+      const bool radio = qobject_cast<QRadioButton*>(w) != nullptr;
+      room = b->style()->subElementRect(radio ? QStyle::SE_RadioButtonContents : QStyle::SE_CheckBoxContents, &option, b);
+      text = b->text();
+    } else if (auto* l = qobject_cast<QLabel*>(w)) {
+      text = l->text();
+    }
+    text.remove('&');
+    if (text.isEmpty()) continue;
+    ++checked;
+    EXPECT_LE(w->fontMetrics().horizontalAdvance(text), room.width()) << w->objectName().toStdString();
+    EXPECT_LE(w->fontMetrics().height(), w->height()) << w->objectName().toStdString();
+  }
+  EXPECT_GE(checked, 20);
 }
 
 TEST(ConfigLook, TheProgramIconIsAResourceOfTheBinary) {
