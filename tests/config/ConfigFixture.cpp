@@ -2,13 +2,7 @@
 
 namespace glimmer::testing {
 
-QApplication& TestApp() {
-  static int argc = 1;
-  static char name[] = "config_tests";
-  static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
-  return app;
-}
+QApplication& TestApp() { return *static_cast<QApplication*>(QCoreApplication::instance()); }
 
 PackageContent ConfigPackage() {
   PackageContent c;
@@ -85,3 +79,13 @@ bool ConfigUnderTest::TabVisible(const char* page) {
 }
 
 }  // namespace glimmer::testing
+
+// The application lives on main's stack: one left for the exit handlers
+// would be destroyed after the input devices that the tests created.
+// Offscreen unless told otherwise, also when CTest lists the tests.
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

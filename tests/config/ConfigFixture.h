@@ -23,6 +23,7 @@
 
 namespace glimmer::testing {
 
+// The tests' application, made by main.
 QApplication& TestApp();
 
 // Title "Config Fixture", a banner, no music, website "www.example.org",
