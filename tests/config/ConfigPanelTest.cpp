@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QSlider>
 #include <QSpinBox>
@@ -173,6 +174,18 @@ TEST(ConfigPanel, TheLastExitConditionCannotBeUnchecked) {
   const SaverSettings s = t.Stored();
   EXPECT_FALSE(s.ExitMouseMove || s.ExitMouseButton || s.ExitKeyboard);
   EXPECT_TRUE(s.ExitESC);
+}
+
+// Stored settings with every exit condition off: applying them turns the
+// boxes off one by one, and the last one turned off comes back on.
+TEST(ConfigPanel, StoredSettingsWithoutAnyExitKeepTheKeyboardExit) {
+  SaverSettings stored = Distinct();
+  stored.ExitMouseMove = stored.ExitMouseButton = stored.ExitKeyboard = stored.ExitESC = false;
+  ConfigUnderTest t(ConfigPackage(), &stored);
+  EXPECT_FALSE(t.Find<QCheckBox>("cbExitMouseMove")->isChecked());
+  EXPECT_FALSE(t.Find<QCheckBox>("cbExitMouseButton")->isChecked());
+  EXPECT_TRUE(t.Find<QCheckBox>("cbExitKeyboard")->isChecked());
+  EXPECT_FALSE(t.Find<QCheckBox>("cbExitEscape")->isChecked());
 }
 
 TEST(ConfigPanel, SelectAllSelectNoneAndSingleChecksMakeTheEffectString) {
@@ -350,15 +363,18 @@ TEST(ConfigPanel, ANewClickAbortsARunningPreview) {
 }
 
 TEST(ConfigPanel, EscapeAndEnterCloseAsCloseDoes) {
-  for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
-    ConfigUnderTest t(ConfigPackage());
-    t.Find<QSpinBox>("edSeconds")->setValue(9);
-    QWidget* focus = t.Find<QWidget>("rbRandom");
-    focus->setFocus();
-    QTest::keyClick(focus, key);
-    EXPECT_TRUE(t.Window->Closed()) << key;
-    EXPECT_EQ(t.Stored().Seconds, 9);
-  }
+  for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return})
+    for (const char* focused : {"rbRandom", "edSeconds", "cbDesktop"}) {
+      SCOPED_TRACE(focused);
+      ConfigUnderTest t(ConfigPackage());
+      t.Find<QSpinBox>("edSeconds")->setValue(9);
+      QWidget* focus = t.Find<QWidget>(focused);
+      if (auto* spin = qobject_cast<QSpinBox*>(focus)) focus = spin->findChild<QLineEdit*>();
+      focus->setFocus();
+      QTest::keyClick(focus, key);
+      EXPECT_TRUE(t.Window->Closed()) << key;
+      EXPECT_EQ(t.Stored().Seconds, 9);
+    }
 }
 
 TEST(ConfigPanel, AccessKeysAndTabOrderReachTheControls) {
