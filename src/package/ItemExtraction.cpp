@@ -104,7 +104,8 @@ ExtractResult CreateSibling(const std::string& dest, std::string& sibling, int& 
 
 // Inflates one zlib stream in chunks: pull(buffer, capacity) gives the next
 // compressed bytes (0 at the end, negative on a read error), push(bytes, n)
-// takes output and returns false to stop. At most size bytes are pushed.
+// takes output and returns a failure to stop. At most size bytes are pushed;
+// a stream that ends sooner is complete.
 template <class Pull, class Push>
 ExtractResult InflateChunks(Pull pull, Push push, int64_t size) {
   if (size == 0) return {};
