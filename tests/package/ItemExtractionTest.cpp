@@ -333,7 +333,16 @@ TEST(TempFolder, StaleFoldersOfDeadProcessesAreCollected) {
     fs::create_directory(base / ("glimmerbox-" + d + "-other0"));
     ASSERT_EQ(::chown((base / ("glimmerbox-" + d + "-other0")).c_str(), 54321, 54321), 0);
   }
-  EXPECT_EQ(RemoveStaleTempFolders(base.string()), 1);
+  // Killed but not reaped yet: a zombie's folder goes too.
+  const pid_t zombie = ::fork();
+  if (zombie == 0) ::_exit(0);
+  ASSERT_GT(zombie, 0);
+  siginfo_t info{};
+  ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(zombie), &info, WEXITED | WNOWAIT), 0);  // exited, not reaped
+  fs::create_directory(base / ("glimmerbox-" + std::to_string(zombie) + "-zombie"));
+  EXPECT_EQ(RemoveStaleTempFolders(base.string()), 2);
+  ::waitpid(zombie, nullptr, 0);
+  EXPECT_FALSE(fs::exists(base / ("glimmerbox-" + std::to_string(zombie) + "-zombie")));
   EXPECT_FALSE(fs::exists(base / ("glimmerbox-" + d + "-aaaaaa")));
   EXPECT_EQ(ReadBytes((base / "victim" / "keep").string()), (std::vector<uint8_t>{1}));
   EXPECT_TRUE(fs::is_symlink(base / ("glimmerbox-" + d + "-link00")));
