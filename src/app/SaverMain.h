@@ -28,6 +28,7 @@ inline constexpr const char* kDefaultTitle = "Screen Saver";
 // One decoded still picture of the image cache.
 struct MemImage {
   bool Loaded = false;
+  bool Failed = false;  // could not be extracted or decoded: skipped from then on
   std::unique_ptr<Bitmap32> Bitmap;
   std::unique_ptr<Bitmap32> Mask;
 };

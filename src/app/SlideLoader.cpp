@@ -2,10 +2,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <optional>
+#include <stdexcept>
 
 #include "app/SaverMain.h"
 #include "gfx/ImageCodec.h"
 #include "package/ItemExtraction.h"
+#include "package/Trace.h"
 #include "package/Windows1252.h"
 #include "slides/Background.h"
 #include "slides/Filters.h"
@@ -16,6 +19,12 @@
 namespace glimmer {
 
 namespace {
+
+// An item that can never be shown in this run.
+class ItemFailure : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 Color RandomColor(Random& rng) {
   uint32_t blue = static_cast<uint32_t>(rng.Next(256));
@@ -66,9 +75,9 @@ void TSSWindow::LoadMask(int index, Bitmap32& mask) {
     if (index < 0 || index >= static_cast<int>(Data.Pkg.Masks.size())) return;
     std::optional<std::string> path = ExtractMask(context_.ExePath, Data.Pkg, index);
     if (!path) return;
-    std::vector<uint8_t> bytes = ReadFileBytes(*path);
+    const TempFile file(*path);
+    std::vector<uint8_t> bytes = ReadFileBytes(file.Path());
     mask = DecodeMask(bytes, Data.Pkg.Masks[static_cast<size_t>(index)].Format);
-    std::remove(path->c_str());
   } catch (...) {
   }
 }
@@ -90,27 +99,41 @@ void TSSWindow::LoadImage(int index, bool fromDesktop) {
     CopyDesktop(frame);
     glimmer::CopyRect(form_.Image32().Bitmap, 0, 0, frame, frame.BoundsRect());
   }
+  if (index < 0 || static_cast<size_t>(index) >= MemImages.size() || MemImages[static_cast<size_t>(index)].Failed)
+    return;
+  MemImage& mem = MemImages[static_cast<size_t>(index)];
   try {
     FlashPlaying = false;
     const ImageEntry& entry = Data.Pkg.Images.at(static_cast<size_t>(index));
-    MemImage& mem = MemImages.at(static_cast<size_t>(index));
     const int stretch = entry.ItemStretch != -1 ? entry.ItemStretch : Data.Settings.Stretch;
     const std::string ext = entry.Ext.Text();
-    std::optional<std::string> path = TempFilePath(kItemPrefix, ext);
-    if (!path) throw std::runtime_error("unsafe item extension");
-    if (!mem.Loaded) ExtractImageItem(context_.ExePath, Data.Pkg, index);
+    // The extracted file goes on every way out of here, except to a movie
+    // that plays from it.
+    std::optional<TempFile> file;
+    if (!mem.Loaded) {
+      std::optional<std::string> path = ExtractImageItem(context_.ExePath, Data.Pkg, index);
+      if (!path) throw ItemFailure("item cannot be extracted");
+      file.emplace(*path);
+    }
     const ItemKind kind = KindOfExt(ext);
     if (kind != ItemKind::Picture) {
-      if (!PlayMovie) throw std::runtime_error("no movie player");
+      if (!PlayMovie) throw ItemFailure("no movie player");
       glimmer::CopyRect(form_.Image32().Bitmap, 0, 0, frame, frame.BoundsRect());
       if (MultiMonitor && SecondImage32 != nullptr)
         glimmer::CopyRect(SecondImage32->Bitmap, 0, 0, frame, frame.BoundsRect());
-      PlayMovie(index, kind, *path);
+      const std::string path = file->Path();
+      file->Keep();
+      PlayMovie(index, kind, path);
     } else {
       TImage32* target = &form_.Image32();
       if (!fromDesktop) {
         if (!mem.Loaded) {
-          mem.Bitmap = std::make_unique<Bitmap32>(LoadPictureFile(*path));
+          try {
+            mem.Bitmap = std::make_unique<Bitmap32>(LoadPictureFile(file->Path()));
+          } catch (const std::exception& e) {
+            throw ItemFailure(e.what());
+          }
+          file.reset();
           ApplyFilter(*mem.Bitmap, entry.Filter);
           mem.Loaded = true;
           if (entry.MaskIndex >= 0) {
@@ -132,6 +155,7 @@ void TSSWindow::LoadImage(int index, bool fromDesktop) {
         glimmer::CopyRect(target->Bitmap, 0, 0, frame, frame.BoundsRect());
         target->EndUpdate();
       }
+      file.reset();
       if (ShowDirectly) {
         form_.Image32().CopyRect(frame.BoundsRect(), frame, frame.BoundsRect());
         if (MultiMonitor && SecondImage32 != nullptr) {
@@ -143,8 +167,16 @@ void TSSWindow::LoadImage(int index, bool fromDesktop) {
         RunTransition(MakeTransEnv(*target), frame, RandomEffect(Data.Settings.Effect), 9, steps, false,
                       GuardedRestartTimer());
       }
-      std::remove(path->c_str());
     }
+  } catch (const ItemFailure& e) {
+    // Never extracted again in this run; with nothing left to show, the
+    // package is as good as broken.
+    Trace(std::string("item ") + std::to_string(index) + " skipped: " + e.what());
+    mem.Failed = true;
+    if (std::all_of(MemImages.begin(), MemImages.end(), [](const MemImage& m) { return m.Failed; })) {
+      ShowBrokenPackage(Windows1252ToUtf8(Data.Pkg.Title()));
+    }
+    return;
   } catch (...) {
     return;  // the item is skipped; ShowDirectly keeps its value
   }

@@ -198,6 +198,11 @@ Bitmap32 DecodeDib(std::span<const uint8_t> dib, int64_t pixelOffset, bool icon)
 
   const int w = static_cast<int>(h.width), ht = static_cast<int>(h.height);
   if (h.compression == kBiRle8 || h.compression == kBiRle4) {
+    // Two bytes paint at most 255 pixels; ends of lines and deltas skip more,
+    // so allow far more than runs alone, and any small picture.
+    constexpr int64_t kRlePixelsPerByte = 1024, kAlwaysAllowed = 65536;
+    const int64_t pixels = int64_t{w} * ht;
+    if (pixels > kAlwaysAllowed) CheckDataCanFill(bits.size(), pixels, kRlePixelsPerByte);
     Bitmap32 out(w, ht);
     out.Clear(kOpaqueBlack);  // pixels an RLE stream skips stay black
     DecodeRle(h, bits, palette, out);

@@ -13,6 +13,10 @@ namespace glimmer::codec {
 
 // Throws PictureError unless width x height is a sane, allocatable picture.
 void CheckPictureSize(int64_t width, int64_t height);
+// Throws PictureError unless dataBytes of encoded data, each expanding to
+// at most maxExpansion bytes, can make the rawBytes the header declares:
+// checked before allocating, so that a tiny file cannot claim a huge picture.
+void CheckDataCanFill(size_t dataBytes, int64_t rawBytes, int64_t maxExpansion);
 
 // Little-endian field readers; the caller checks the bounds.
 inline uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }

@@ -22,6 +22,11 @@ void CheckPictureSize(int64_t width, int64_t height) {
   }
 }
 
+void CheckDataCanFill(size_t dataBytes, int64_t rawBytes, int64_t maxExpansion) {
+  const int64_t bytes = static_cast<int64_t>(std::min<size_t>(dataBytes, size_t{1} << 40));
+  if (rawBytes > bytes * maxExpansion) throw PictureError("picture data too short for its dimensions");
+}
+
 }  // namespace codec
 
 namespace {

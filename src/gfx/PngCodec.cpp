@@ -36,6 +36,10 @@ Bitmap32 DecodePng(std::span<const uint8_t> data) {
     throw PictureError(Message(image, "damaged PNG header"));
   }
   CheckPictureSize(image.width, image.height);
+  // At the fewest bits a PNG can have (one per pixel, a filter byte a row),
+  // deflate's largest expansion must still reach the declared size.
+  constexpr int64_t kDeflateMaxExpansion = 1032;
+  CheckDataCanFill(data.size(), int64_t{image.height} * (1 + (int64_t{image.width} + 7) / 8), kDeflateMaxExpansion);
   image.format = PNG_FORMAT_BGRA;
   // 16-bit samples without a gamma chunk are taken as sRGB, as with 8-bit ones,
   // rather than libpng's default of linear light.

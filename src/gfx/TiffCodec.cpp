@@ -61,6 +61,46 @@ struct TiffClose {
   void operator()(TIFF* t) const { TIFFClose(t); }
 };
 
+// The bytes of strips or tiles the directory declares, as its codec must
+// produce them.
+int64_t EncodedImageBytes(TIFF* tif) {
+  if (TIFFIsTiled(tif)) {
+    return static_cast<int64_t>(TIFFTileSize64(tif)) * static_cast<int64_t>(TIFFNumberOfTiles(tif));
+  }
+  return static_cast<int64_t>(TIFFStripSize64(tif)) * static_cast<int64_t>(TIFFNumberOfStrips(tif));
+}
+
+// The bytes the strips or tiles occupy in the file, each count capped by the
+// file's size (the tables of a tiny file can claim anything).
+size_t StoredImageBytes(TIFF* tif, size_t fileSize) {
+  const bool tiled = TIFFIsTiled(tif);
+  const uint64_t count = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+  uint64_t* sizes = nullptr;
+  if (!TIFFGetField(tif, tiled ? TIFFTAG_TILEBYTECOUNTS : TIFFTAG_STRIPBYTECOUNTS, &sizes) || sizes == nullptr) {
+    return fileSize;
+  }
+  uint64_t total = 0;
+  for (uint64_t i = 0; i < count && total < fileSize; ++i) total += std::min<uint64_t>(sizes[i], fileSize);
+  return static_cast<size_t>(std::min<uint64_t>(total, fileSize));
+}
+
+// How many decoded bytes one byte of the file can give at most, by codec:
+// PackBits repeats a byte up to 128 times, deflate about 1032, LZW and JPEG
+// stay below 4096; the fax codes can describe an empty row in a few bits.
+int64_t MaxExpansion(TIFF* tif) {
+  uint16_t compression = COMPRESSION_NONE;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+  switch (compression) {
+    case COMPRESSION_NONE: return 1;
+    case COMPRESSION_PACKBITS: return 128;
+    case COMPRESSION_CCITTRLE:
+    case COMPRESSION_CCITTRLEW:
+    case COMPRESSION_CCITTFAX3:
+    case COMPRESSION_CCITTFAX4: return int64_t{1} << 16;
+    default: return 4096;
+  }
+}
+
 }  // namespace
 
 Bitmap32 DecodeTiff(std::span<const uint8_t> data) {
@@ -86,6 +126,7 @@ Bitmap32 DecodeTiff(std::span<const uint8_t> data) {
   CheckPictureSize(w, h);
   char emsg[1024] = "";
   if (!TIFFRGBAImageOK(tif.get(), emsg)) throw PictureError(std::string("TIFF: ") + emsg);
+  CheckDataCanFill(StoredImageBytes(tif.get(), data.size()), EncodedImageBytes(tif.get()), MaxExpansion(tif.get()));
   Bitmap32 out(static_cast<int>(w), static_cast<int>(h));
   if (!TIFFReadRGBAImageOriented(tif.get(), w, h, out.Bits(), ORIENTATION_TOPLEFT, 1)) {
     throw fail("damaged image data");

@@ -10,7 +10,9 @@
 namespace glimmer {
 
 FileByteSource::FileByteSource(const std::string& path) {
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking, so that opening a FIFO or a device does not wait for a
+  // writer; only a regular file is read.
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd_ < 0) throw PackageOpenError("cannot open " + path + ": " + std::strerror(errno));
   struct stat st {};
   if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -18,6 +20,7 @@ FileByteSource::FileByteSource(const std::string& path) {
     fd_ = -1;
     throw PackageOpenError("cannot read " + path + ": not a regular file");
   }
+  if (const int flags = ::fcntl(fd_, F_GETFL); flags >= 0) ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
   size_ = st.st_size;
 }
 

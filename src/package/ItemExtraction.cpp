@@ -8,13 +8,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <memory>
-#include <mutex>
 #include <system_error>
 
+#include "gfx/ImageCodec.h"
 #include "package/Trace.h"
+#include "platform/UserFolders.h"
 
 namespace glimmer {
 namespace {
@@ -29,6 +31,11 @@ class Fd {
   Fd& operator=(const Fd&) = delete;
   int get() const { return fd_; }
   bool ok() const { return fd_ >= 0; }
+  int Release() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
   bool Close() {
     int fd = fd_;
     fd_ = -1;
@@ -50,120 +57,166 @@ bool ReadFull(int fd, uint8_t* dst, size_t n, int64_t pos) {
   return true;
 }
 
+// Sets errno when it fails; a short write of 0 bytes counts as no space.
 bool WriteFull(int fd, const uint8_t* src, size_t n) {
   size_t done = 0;
   while (done < n) {
     ssize_t w = ::write(fd, src + done, n - done);
     if (w < 0 && errno == EINTR) continue;
+    if (w == 0) errno = ENOSPC;
     if (w <= 0) return false;
     done += static_cast<size_t>(w);
   }
   return true;
 }
 
-int OpenSource(const std::string& path) { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); }
-int CreateDest(const std::string& path) {
-  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+// The saver, opened without blocking on a FIFO or device, regular files only.
+int OpenSource(const std::string& path, int64_t& fileSize) {
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  struct stat st {};
+  if (!fd.ok() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  fileSize = st.st_size;
+  const int flags = ::fcntl(fd.get(), F_GETFL);
+  if (flags >= 0) ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
+  return fd.Release();
 }
 
-bool ExtractStored(const std::string& sourceFile, const std::string& destFile, int64_t size, int64_t position) {
-  Trace("Loading from file, Position=" + std::to_string(position) + ", Size=" + std::to_string(size));
-  if (size < 0 || position < 0) return false;
-  Fd src(OpenSource(sourceFile));
-  if (!src.ok()) return false;
-  Fd dst(CreateDest(destFile));
-  if (!dst.ok()) return false;
+// The destination may be replaced only when nothing is there, or a regular
+// file that the options allow to replace.
+ExtractResult CheckDest(const std::string& path, const ExtractOptions& options) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) {
+    return errno == ENOENT ? ExtractResult{} : ExtractResult{ExtractFailure::CannotCreate, errno};
+  }
+  if (!options.ReplaceFile || !S_ISREG(st.st_mode)) return {ExtractFailure::InTheWay, EEXIST};
+  return {};
+}
+
+// A new file beside the destination ("." + name + random letters), made
+// with O_EXCL so that nothing planted there is ever opened.
+ExtractResult CreateSibling(const std::string& dest, std::string& sibling, int& fd) {
+  const std::filesystem::path p(dest);
+  sibling = (p.parent_path() / ("." + p.filename().string() + ".XXXXXX")).string();
+  fd = ::mkostemp(sibling.data(), O_CLOEXEC);
+  if (fd < 0) return {ExtractFailure::CannotCreate, errno};
+  return {};
+}
+
+// Inflates one zlib stream in chunks: pull(buffer, capacity) gives the next
+// compressed bytes (0 at the end, negative on a read error), push(bytes, n)
+// takes output and returns a failure to stop. At most size bytes are pushed;
+// a stream that ends sooner is complete.
+template <class Pull, class Push>
+ExtractResult InflateChunks(Pull pull, Push push, int64_t size) {
+  if (size == 0) return {};
+  constexpr size_t kInChunk = 64 * 1024, kOutChunk = 256 * 1024;
+  z_stream zs{};
+  if (inflateInit(&zs) != Z_OK) return {ExtractFailure::Damaged};
+  std::unique_ptr<z_stream, int (*)(z_stream*)> guard(&zs, inflateEnd);
+  std::vector<uint8_t> in(kInChunk), out(kOutChunk);
+  int64_t left = size;
+  bool inputEnded = false;
+  while (left > 0) {
+    if (zs.avail_in == 0 && !inputEnded) {
+      const int64_t n = pull(in.data(), in.size());
+      if (n < 0) return {ExtractFailure::SourceFailed, errno};
+      inputEnded = n == 0;
+      zs.next_in = in.data();
+      zs.avail_in = static_cast<uInt>(n);
+    }
+    const size_t room = static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(out.size())));
+    zs.next_out = out.data();
+    zs.avail_out = static_cast<uInt>(room);
+    const int rc = inflate(&zs, Z_NO_FLUSH);
+    const size_t produced = room - zs.avail_out;
+    if (produced > 0) {
+      ExtractResult pushed = push(out.data(), produced);
+      if (!pushed) return pushed;
+      left -= static_cast<int64_t>(produced);
+    }
+    if (rc == Z_STREAM_END) break;
+    if (rc == Z_OK) continue;
+    // Output room used up: go on while Size allows, else stop.
+    if (rc == Z_BUF_ERROR && zs.avail_out == 0) continue;
+    // Damaged data, or the input ended before the stream did.
+    if (rc != Z_BUF_ERROR || inputEnded) return {ExtractFailure::Damaged};
+  }
+  return {};
+}
+
+ExtractResult CopyStored(int src, int dst, int64_t size, int64_t position) {
   std::vector<uint8_t> buffer(static_cast<size_t>(std::min(size, kExtractBlockSize)));
   int64_t pos = position;
   for (int64_t block : StoredCopyBlocks(size)) {
     const auto n = static_cast<size_t>(block);
-    if (!ReadFull(src.get(), buffer.data(), n, pos)) return false;
-    if (!WriteFull(dst.get(), buffer.data(), n)) return false;
+    if (!ReadFull(src, buffer.data(), n, pos)) return {ExtractFailure::SourceFailed, errno};
+    if (!WriteFull(dst, buffer.data(), n)) return {ExtractFailure::WriteFailed, errno};
     pos += block;
   }
-  return dst.Close();
+  return {};
 }
 
-bool ExtractCompressed(const std::string& sourceFile, const std::string& destFile, int64_t size,
-                       int64_t compressedSize, int64_t position) {
-  Trace("Loading from compressed stream, Position=" + std::to_string(position) +
-        ", Size=" + std::to_string(compressedSize) + ", UncompressedSize=" + std::to_string(size));
-  auto fail = [] {
-    Trace("Baga :(");
-    return false;
+ExtractResult CopyInflated(int src, int dst, int64_t size, int64_t compressedSize, int64_t position) {
+  int64_t pos = position;
+  const int64_t end = position + compressedSize;
+  auto pull = [&](uint8_t* buffer, size_t capacity) -> int64_t {
+    const auto n = static_cast<size_t>(std::min<int64_t>(end - pos, static_cast<int64_t>(capacity)));
+    if (!ReadFull(src, buffer, n, pos)) return -1;
+    pos += static_cast<int64_t>(n);
+    return static_cast<int64_t>(n);
   };
-  try {
-    Fd src(OpenSource(sourceFile));
-    if (!src.ok()) return fail();
-    struct stat st {};
-    if (::fstat(src.get(), &st) != 0) return fail();
-    // Checked before the compressed bytes are allocated.
-    if (size < 0 || compressedSize < 0 || position < 0 || position > st.st_size ||
-        compressedSize > st.st_size - position) {
-      return fail();
-    }
-    std::vector<uint8_t> packed(static_cast<size_t>(compressedSize));
-    if (!ReadFull(src.get(), packed.data(), packed.size(), position)) return fail();
-    src.Close();
-    auto data = InflateCapped(packed, size);
-    if (!data) return fail();
-    packed = {};
-    Fd dst(CreateDest(destFile));
-    if (!dst.ok()) return fail();
-    if (!WriteFull(dst.get(), data->data(), data->size())) return fail();
-    if (!dst.Close()) return fail();
-    return true;
-  } catch (const std::bad_alloc&) {
-    return fail();
-  }
+  auto push = [&](const uint8_t* bytes, size_t n) -> ExtractResult {
+    if (!WriteFull(dst, bytes, n)) return {ExtractFailure::WriteFailed, errno};
+    return {};
+  };
+  return InflateChunks(pull, push, size);
 }
 
-// The per-process temporary folder. Removed at exit by the process that made
-// it only, so that a forked child leaves it alone.
-class TempDir {
- public:
-  ~TempDir() { Remove(); }
-
-  std::string Path() {
-    std::lock_guard lock(mutex_);
-    if (path_.empty()) Create();
-    return path_;
+ExtractResult Extract(const std::string& sourceFile, const std::string& destFile, bool compressed, int64_t size,
+                      int64_t compressedSize, int64_t position, const ExtractOptions& options) {
+  if (size < 0 || position < 0 || (compressed && compressedSize < 0)) return {ExtractFailure::OutOfRange};
+  if (size > options.MaxSize) return {ExtractFailure::TooLarge};
+  int64_t fileSize = 0;
+  Fd src(OpenSource(sourceFile, fileSize));
+  if (!src.ok()) return {ExtractFailure::SourceFailed, errno};
+  // Checked before the destination is made, stored items too.
+  const int64_t length = compressed ? compressedSize : size;
+  if (position > fileSize || length > fileSize - position) return {ExtractFailure::OutOfRange};
+  if (ExtractResult ok = CheckDest(destFile, options); !ok) return ok;
+  std::string sibling;
+  int dstFd = -1;
+  if (ExtractResult created = CreateSibling(destFile, sibling, dstFd); !created) return created;
+  Fd dst(dstFd);
+  ExtractResult result = compressed ? CopyInflated(src.get(), dst.get(), size, compressedSize, position)
+                                    : CopyStored(src.get(), dst.get(), size, position);
+  if (result && !dst.Close()) result = {ExtractFailure::WriteFailed, errno};
+  // rename replaces a link planted at the name, never what it points to.
+  if (result && ::rename(sibling.c_str(), destFile.c_str()) != 0) result = {ExtractFailure::CannotCreate, errno};
+  if (!result) {
+    dst.Close();
+    ::unlink(sibling.c_str());
   }
-
-  void Remove() {
-    std::lock_guard lock(mutex_);
-    if (!path_.empty() && owner_ == ::getpid()) {
-      std::error_code ec;
-      std::filesystem::remove_all(path_, ec);
-    }
-    path_.clear();
-  }
-
- private:
-  void Create() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string base = (tmp && tmp[0] == '/') ? tmp : "/tmp";
-    while (base.size() > 1 && base.back() == '/') base.pop_back();
-    std::string pattern = base + "/glimmerbox-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) {
-      throw std::system_error(errno, std::generic_category(), "cannot create a temporary folder in " + base);
-    }
-    ::chmod(pattern.c_str(), 0700);
-    path_ = pattern + "/";
-    owner_ = ::getpid();
-  }
-
-  std::mutex mutex_;
-  std::string path_;
-  pid_t owner_ = 0;
-};
-
-TempDir& TheTempDir() {
-  static TempDir dir;
-  return dir;
+  return result;
 }
 
 }  // namespace
+
+std::string ExtractResult::Reason() const {
+  auto withErrno = [this](std::string text) {
+    return errno_ != 0 ? text + ": " + std::strerror(errno_) : text;
+  };
+  switch (failure_) {
+    case ExtractFailure::None: return "complete";
+    case ExtractFailure::TooLarge: return "declared size over the limit";
+    case ExtractFailure::OutOfRange: return "size or position past the end of the package";
+    case ExtractFailure::Damaged: return "damaged compressed data";
+    case ExtractFailure::SourceFailed: return withErrno("the saver cannot be read");
+    case ExtractFailure::InTheWay: return "something else of that name is in the way";
+    case ExtractFailure::CannotCreate: return withErrno("cannot be created");
+    case ExtractFailure::WriteFailed: return withErrno("write failed");
+  }
+  return "failed";
+}
 
 std::vector<int64_t> StoredCopyBlocks(int64_t size) {
   std::vector<int64_t> blocks;
@@ -173,52 +226,39 @@ std::vector<int64_t> StoredCopyBlocks(int64_t size) {
   return blocks;
 }
 
-bool ExtractItem(const std::string& sourceFile, const std::string& destFile, bool compressed, int64_t size,
-                 int64_t compressedSize, int64_t position) {
-  if (compressed) return ExtractCompressed(sourceFile, destFile, size, compressedSize, position);
-  try {
-    return ExtractStored(sourceFile, destFile, size, position);
-  } catch (const std::bad_alloc&) {
-    return false;
+ExtractResult ExtractItem(const std::string& sourceFile, const std::string& destFile, bool compressed,
+                          int64_t size, int64_t compressedSize, int64_t position, const ExtractOptions& options) {
+  if (compressed) {
+    Trace("Loading from compressed stream, Position=" + std::to_string(position) +
+          ", Size=" + std::to_string(compressedSize) + ", UncompressedSize=" + std::to_string(size));
+  } else {
+    Trace("Loading from file, Position=" + std::to_string(position) + ", Size=" + std::to_string(size));
   }
+  ExtractResult result;
+  try {
+    result = Extract(sourceFile, destFile, compressed, size, compressedSize, position, options);
+  } catch (const std::bad_alloc&) {
+    result = {ExtractFailure::WriteFailed, ENOMEM};
+  }
+  if (!result && compressed) Trace("Baga :(");
+  return result;
 }
 
 std::optional<std::vector<uint8_t>> InflateCapped(std::span<const uint8_t> stream, int64_t size) {
   if (size < 0) return std::nullopt;
   std::vector<uint8_t> out;
-  if (size == 0) return out;
-  z_stream zs{};
-  if (inflateInit(&zs) != Z_OK) return std::nullopt;
-  std::unique_ptr<z_stream, int (*)(z_stream*)> guard(&zs, inflateEnd);
-  const auto cap = static_cast<size_t>(size);
-  constexpr size_t kFirstChunk = 64 * 1024;
-  const uint8_t* in = stream.data();
-  size_t inLeft = stream.size();
-  size_t produced = 0;
-  while (true) {
-    if (produced == out.size()) {
-      if (produced == cap) break;  // buffer full: the rest of the stream is not needed
-      const size_t grown = std::min(cap, std::max(kFirstChunk, produced * 2));
-      out.resize(grown);
-    }
-    if (zs.avail_in == 0 && inLeft > 0) {
-      const size_t chunk = std::min<size_t>(inLeft, std::numeric_limits<uInt>::max());
-      zs.next_in = const_cast<Bytef*>(in);
-      zs.avail_in = static_cast<uInt>(chunk);
-      in += chunk;
-      inLeft -= chunk;
-    }
-    const size_t room = std::min<size_t>(out.size() - produced, std::numeric_limits<uInt>::max());
-    zs.next_out = out.data() + produced;
-    zs.avail_out = static_cast<uInt>(room);
-    const int rc = inflate(&zs, Z_NO_FLUSH);
-    produced += room - zs.avail_out;
-    if (rc == Z_STREAM_END) break;
-    if (rc == Z_OK) continue;
-    if (rc == Z_BUF_ERROR && zs.avail_out == 0) continue;  // output full: grow or stop
-    return std::nullopt;  // damaged data, or the input ended before the stream did
-  }
-  out.resize(produced);
+  size_t taken = 0;
+  auto pull = [&](uint8_t* buffer, size_t capacity) -> int64_t {
+    const size_t n = std::min(capacity, stream.size() - taken);
+    std::memcpy(buffer, stream.data() + taken, n);
+    taken += n;
+    return static_cast<int64_t>(n);
+  };
+  auto push = [&](const uint8_t* bytes, size_t n) -> ExtractResult {
+    out.insert(out.end(), bytes, bytes + n);
+    return {};
+  };
+  if (!InflateChunks(pull, push, size)) return std::nullopt;
   out.shrink_to_fit();
   return out;
 }
@@ -233,20 +273,17 @@ std::vector<uint8_t> DeflateBytes(std::span<const uint8_t> data) {
   return out;
 }
 
-std::string TempFolder() { return TheTempDir().Path(); }
+int64_t MaxPictureFileSize() {
+  // Four bytes per pixel and room for headers, palettes and metadata.
+  return kMaxPicturePixels * 4 + (int64_t{16} << 20);
+}
 
-void RemoveTempFolder() { TheTempDir().Remove(); }
+int64_t MaxItemSize(ItemKind kind) {
+  return kind == ItemKind::Picture ? MaxPictureFileSize() : kMaxMediaItemSize;
+}
 
 std::string WindowsFolder() {
-  std::filesystem::path base;
-  const char* xdg = std::getenv("XDG_DATA_HOME");
-  if (xdg && xdg[0] == '/') {
-    base = xdg;
-  } else {
-    const char* home = std::getenv("HOME");
-    base = std::filesystem::path(home && home[0] ? home : "/tmp") / ".local" / "share";
-  }
-  const auto folder = base / "glimmerbox";
+  const auto folder = std::filesystem::path(UserBaseFolder("XDG_DATA_HOME", ".local/share")) / "glimmerbox";
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   return folder.string();
@@ -278,7 +315,10 @@ std::optional<std::string> ExtractImageItem(const std::string& exePath, const Pa
   const ImageEntry& e = pkg.Images[static_cast<size_t>(index)];
   auto dest = TempFilePath(prefix, e.Ext.Text());
   if (!dest) return std::nullopt;
-  ExtractItem(exePath, *dest, e.Compressed(), e.Size, e.CompressedSize, pkg.PositionOf(e));
+  const ExtractOptions options{MaxItemSize(KindOfExt(e.Ext.Text()))};
+  if (!ExtractItem(exePath, *dest, e.Compressed(), e.Size, e.CompressedSize, pkg.PositionOf(e), options)) {
+    return std::nullopt;
+  }
   return dest;
 }
 
@@ -286,7 +326,10 @@ std::optional<std::string> ExtractMask(const std::string& exePath, const Package
   if (index < 0 || static_cast<size_t>(index) >= pkg.Masks.size()) return std::nullopt;
   const MaskEntry& e = pkg.Masks[static_cast<size_t>(index)];
   std::string dest = TempFolder() + MaskTempName(e.Format);
-  ExtractItem(exePath, dest, e.Compressed(), e.Size, e.CompressedSize, pkg.PositionOf(e));
+  const ExtractOptions options{MaxPictureFileSize()};
+  if (!ExtractItem(exePath, dest, e.Compressed(), e.Size, e.CompressedSize, pkg.PositionOf(e), options)) {
+    return std::nullopt;
+  }
   return dest;
 }
 
@@ -295,7 +338,10 @@ std::optional<std::string> ExtractMusic(const std::string& exePath, const Packag
   const MusicEntry& e = pkg.Music[static_cast<size_t>(index)];
   auto dest = TempFilePath(kMusicPrefix, e.Ext.Text());
   if (!dest) return std::nullopt;
-  ExtractItem(exePath, *dest, e.Compressed(), e.Size, e.CompressedSize, pkg.PositionOf(e));
+  const ExtractOptions options{kMaxMediaItemSize};
+  if (!ExtractItem(exePath, *dest, e.Compressed(), e.Size, e.CompressedSize, pkg.PositionOf(e), options)) {
+    return std::nullopt;
+  }
   return dest;
 }
 
@@ -304,7 +350,8 @@ std::optional<std::string> ExtractBackgroundPicture(const std::string& exePath, 
   if (t.BackgroundCompressedSize == 0) return std::nullopt;
   auto dest = TempFilePath(kBackgroundPrefix, t.BackgroundExt.Text());
   if (!dest) throw BrokenPackage("background extension refused");
-  if (!ExtractItem(exePath, *dest, true, t.BackgroundSize, t.BackgroundCompressedSize, pkg.BackgroundStart())) {
+  if (!ExtractItem(exePath, *dest, true, t.BackgroundSize, t.BackgroundCompressedSize, pkg.BackgroundStart(),
+                   {MaxPictureFileSize()})) {
     throw BrokenPackage("background picture cannot be extracted");
   }
   return dest;
@@ -317,7 +364,10 @@ std::optional<std::string> ExtractPreviewPicture(const std::string& exePath, Pac
   }
   if (pkg.Trailer.PreviewSize <= 0) return std::nullopt;
   std::string dest = TempFolder() + std::string(kPreviewTempName);
-  ExtractItem(exePath, dest, false, pkg.Trailer.PreviewSize, pkg.Trailer.PreviewSize, pkg.PreviewStart());
+  if (!ExtractItem(exePath, dest, false, pkg.Trailer.PreviewSize, pkg.Trailer.PreviewSize, pkg.PreviewStart(),
+                   {MaxPictureFileSize()})) {
+    return std::nullopt;
+  }
   return dest;
 }
 
@@ -325,7 +375,8 @@ std::optional<std::string> ExtractBannerPicture(const std::string& exePath, cons
   try {
     if (pkg.Trailer.BannerSize <= 0) return std::nullopt;
     std::string dest = TempFolder() + std::string(kBannerTempName);
-    if (!ExtractItem(exePath, dest, false, pkg.Trailer.BannerSize, pkg.Trailer.BannerSize, pkg.BannerStart())) {
+    if (!ExtractItem(exePath, dest, false, pkg.Trailer.BannerSize, pkg.Trailer.BannerSize, pkg.BannerStart(),
+                     {MaxPictureFileSize()})) {
       return std::nullopt;
     }
     return dest;

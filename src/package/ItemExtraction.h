@@ -1,11 +1,14 @@
 // Item extraction: copies one item of the saver file (stored bytes or one
 // zlib stream) into a file of a fixed name in the private temporary folder,
-// where decoders and the media player open it by name.
+// where decoders and the media player open it by name; the tool writes the
+// same way into a folder of the user's.
 //
-// The temporary folder is private to the process (created with mkdtemp
-// under $TMPDIR, mode 0700) and removed when the process exits normally.
-// Extensions from the package that contain '/', '\' or ".." are refused:
-// such an item is not extracted at all.
+// A zlib stream is inflated in chunks straight into the file, so memory
+// never grows with an item's size. A declared size over the caller's limit is
+// refused before anything is written; a copy that fails for any reason
+// (damaged data, a range past the end of the file, a write error such as a
+// full disk) removes the file it was writing. Extensions from the package
+// that contain '/', '\' or ".." are refused: such an item is not extracted.
 #pragma once
 
 #include <cstdint>
@@ -16,20 +19,59 @@
 #include <vector>
 
 #include "package/PackageReader.h"
+#include "package/TempFolder.h"
 
 namespace glimmer {
 
 // Stored data is copied in blocks of this size.
 inline constexpr int64_t kExtractBlockSize = 524288;
+// No limit on the declared size.
+inline constexpr int64_t kNoSizeLimit = INT64_MAX;
+// The largest movie, Flash movie or music item the player extracts, and the
+// tool's default limit for any item.
+inline constexpr int64_t kMaxMediaItemSize = int64_t{512} << 20;
+
+enum class ExtractFailure {
+  None,
+  TooLarge,       // declared size over the limit
+  OutOfRange,     // negative sizes or a range past the end of the saver
+  Damaged,        // a damaged or truncated zlib stream
+  SourceFailed,   // the saver cannot be opened or read, or is not a regular file
+  InTheWay,       // something other than a replaceable regular file has the name
+  CannotCreate,   // the file cannot be created
+  WriteFailed,    // a write or close failed (no space, ...)
+};
+
+// What a copy came to; true when the file is complete.
+class ExtractResult {
+ public:
+  ExtractResult() = default;
+  ExtractResult(ExtractFailure failure, int error = 0) : failure_(failure), errno_(error) {}
+  explicit operator bool() const { return failure_ == ExtractFailure::None; }
+  ExtractFailure Failure() const { return failure_; }
+  int Errno() const { return errno_; }
+  // Why, in words, with the system's message where there is one.
+  std::string Reason() const;
+
+ private:
+  ExtractFailure failure_ = ExtractFailure::None;
+  int errno_ = 0;
+};
+
+struct ExtractOptions {
+  int64_t MaxSize = kNoSizeLimit;
+  // An existing regular file of the destination name is replaced (never a
+  // link, folder or device); otherwise any existing entry is in the way.
+  bool ReplaceFile = true;
+};
 
 // Copies Size bytes at Position (stored), or inflates the zlib stream of
 // CompressedSize bytes at Position, keeping at most Size bytes (compressed).
-// Failures are silent apart from the trace; the return value says whether
-// the copy completed, for callers that report (the tool). A damaged or
-// truncated stream leaves no new destination file; a failed stored copy
-// leaves the whole blocks copied before the failure.
-bool ExtractItem(const std::string& sourceFile, const std::string& destFile, bool compressed, int64_t size,
-                 int64_t compressedSize, int64_t position);
+// The bytes go to a new file beside the destination, renamed over it once
+// complete: nothing planted at the name is ever opened or written through,
+// and on failure no file is left and an older one stays as it was.
+ExtractResult ExtractItem(const std::string& sourceFile, const std::string& destFile, bool compressed,
+                          int64_t size, int64_t compressedSize, int64_t position, const ExtractOptions& options = {});
 
 // The block sizes a stored copy of size bytes is made of.
 std::vector<int64_t> StoredCopyBlocks(int64_t size);
@@ -41,14 +83,14 @@ std::optional<std::vector<uint8_t>> InflateCapped(std::span<const uint8_t> strea
 // The inverse, for the writer and tests (zlib format, best compression).
 std::vector<uint8_t> DeflateBytes(std::span<const uint8_t> data);
 
-// The private temporary folder, with its trailing '/'. Created on first use;
-// throws std::system_error when it cannot be created.
-std::string TempFolder();
-// Removes the temporary folder and its files now (it is recreated on the
-// next TempFolder call). Also runs at normal exit.
-void RemoveTempFolder();
+// The most bytes an item of a kind may declare in the player: a picture
+// file bigger than the largest picture's pixels is no picture it could show.
+int64_t MaxItemSize(ItemKind kind);
+int64_t MaxPictureFileSize();
+
 // $XDG_DATA_HOME/glimmerbox ($HOME/.local/share/glimmerbox when unset),
-// without a trailing '/'; created when missing.
+// without a trailing '/'; created when missing. Throws std::runtime_error
+// when the user's data folder is refused (see UserBaseFolder).
 std::string WindowsFolder();
 
 // Fixed temporary file names.
@@ -69,10 +111,10 @@ bool IsSafeExt(std::string_view ext);
 // TempFolder() + prefix + ext; nullopt when ext is refused.
 std::optional<std::string> TempFilePath(std::string_view prefix, std::string_view ext);
 
-// Extraction by caller, positions as the tables give them. Each returns the
-// destination path (after a silent failure the file may be missing or
-// short, which its decoder then finds), or nullopt when the index is out of
-// range or the extension is refused.
+// Extraction by caller, positions as the tables give them, each capped by
+// MaxItemSize of its kind. Each returns the destination path of a complete
+// file, or nullopt when the index is out of range, the extension is refused
+// or the copy failed (no file is left then).
 // Item i as "SSIMG" + Ext (prefix kWallpaperPrefix for the wallpaper source).
 std::optional<std::string> ExtractImageItem(const std::string& exePath, const Package& pkg, int index,
                                             std::string_view prefix = kItemPrefix);

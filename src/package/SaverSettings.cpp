@@ -1,5 +1,9 @@
 #include "package/SaverSettings.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <optional>
+
 #include "package/Windows1252.h"
 
 namespace glimmer {
@@ -24,18 +28,27 @@ void VisitSettings(V& v, S& s) {
   v.Bool("ExitESC", s.ExitESC);
 }
 
-// Reads each existing value over the one already there.
+// Reads each existing value over the one already there; a value of the
+// other type counts as missing.
 struct Loader {
   RegistryStore& store;
   const std::string& key;
+  template <class T, class Read>
+  static std::optional<T> Typed(Read read) {
+    try {
+      return read();
+    } catch (const RegistryTypeError&) {
+      return std::nullopt;
+    }
+  }
   void Int(const char* name, int32_t& value) {
-    if (auto v = store.ReadInteger(key, name)) value = static_cast<int32_t>(*v);
+    if (auto v = Typed<uint32_t>([&] { return store.ReadInteger(key, name); })) value = static_cast<int32_t>(*v);
   }
   void Bool(const char* name, bool& value) {
-    if (auto v = store.ReadInteger(key, name)) value = *v != 0;
+    if (auto v = Typed<uint32_t>([&] { return store.ReadInteger(key, name); })) value = *v != 0;
   }
   void String(const char* name, std::string& value) {
-    if (auto v = store.ReadString(key, name)) value = std::move(*v);
+    if (auto v = Typed<std::string>([&] { return store.ReadString(key, name); })) value = std::move(*v);
   }
 };
 
@@ -78,9 +91,14 @@ std::string SettingsKey(const std::string& title) {
 
 SaverSettings LoadSettings(RegistryStore& store, const std::string& key, const SaverSettings& defaults) {
   SaverSettings s = defaults;
-  if (!store.KeyExists(key)) return s;
-  Loader loader{store, key};
-  VisitSettings(loader, s);
+  try {
+    if (!store.KeyExists(key)) return s;
+    Loader loader{store, key};
+    VisitSettings(loader, s);
+  } catch (const RegistryError& e) {
+    std::fprintf(stderr, "%s: %s; running on the saver's own settings\n", program_invocation_short_name, e.what());
+    return defaults;
+  }
   return s;
 }
 

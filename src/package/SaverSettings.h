@@ -45,9 +45,10 @@ SaverSettings DefaultSettings(const PackageTrailer& trailer, const std::string& 
 // text; the key is UTF-8 like every key of the store.
 std::string SettingsKey(const std::string& title);
 
-// Reads every existing value over defaults; a missing key keeps them all.
-// Throws RegistryTypeError for a value of the wrong type (a broken package
-// for the reader) and RegistryError when the store fails.
+// Reads every existing value over defaults; a missing key keeps them all and
+// a value of the wrong type is ignored like a missing one. When the store
+// fails (damaged, locked, unreadable) the saver runs on the defaults: what
+// is wrong with the store goes to stderr, and no saver is kept from running.
 SaverSettings LoadSettings(RegistryStore& store, const std::string& key, const SaverSettings& defaults);
 // Writes all 14 values in one transaction, creating the key; Booleans as 1/0.
 void StoreSettings(RegistryStore& store, const std::string& key, const SaverSettings& settings);

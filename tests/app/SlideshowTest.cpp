@@ -3,8 +3,10 @@
 #include <filesystem>
 
 #include "AppFixture.h"
+#include "package/Fixtures.h"
 #include "package/ItemExtraction.h"
 #include "package/SaverSettings.h"
+#include "package/Trace.h"
 
 namespace glimmer::testing {
 namespace {
@@ -109,17 +111,89 @@ TEST(TimerTick, IntervalFollowsTheItemShownAndTheTimerWaitsForTheTransition) {
   EXPECT_EQ(s->Form.Image32().Screen().At(400, 300), Palette(s->Window->CurrentItem));
 }
 
-TEST(TimerTick, AnUndecodableItemIsSkippedAndRetried) {
+// Counts the extractions of the item at a position of the saver file.
+class ExtractionCounter {
+ public:
+  explicit ExtractionCounter(int64_t position) : needle_("Position=" + std::to_string(position) + ",") {
+    previous_ = SetTraceHook([this](std::string_view t) {
+      if (t.find(needle_) != std::string_view::npos) ++count;
+    });
+  }
+  ~ExtractionCounter() { SetTraceHook(std::move(previous_)); }
+  int count = 0;
+
+ private:
+  std::string needle_;
+  TraceHook previous_;
+};
+
+size_t TempItemFiles() {
+  size_t n = 0;
+  for (const auto& e : std::filesystem::directory_iterator(TempFolder())) n += e.path().filename().string().starts_with("SSIMG");
+  return n;
+}
+
+// An item that cannot be shown (damaged data, a format with no decoder) is
+// skipped and never extracted again in this run; its file does not stay.
+TEST(TimerTick, AFailedItemIsSkippedAndNeverExtractedAgain) {
+  for (const char* ext : {".bmp", ".wmf"}) {
+    PackageContent p = PicturePackage(3);
+    p.Images[1].Data = {1, 2, 3, 4};
+    p.Images[1].Entry.Ext = ExtField::Of(ext);
+    const std::string path = WritePackageFile(p);
+    const Package pkg = ReadPackage(path);
+    ExtractionCounter item1(pkg.PositionOf(pkg.Images[1]));
+    SaverUnderTest s({"/s"}, path);
+    s.Window->Create();
+    s.Window->Data.Settings.Effect.clear();
+    s.ItemTimer().Fire();
+    EXPECT_EQ(s.Window->CurrentItem, 0) << ext;
+    EXPECT_EQ(s.Form.Image32().Screen().At(400, 300), Palette(0)) << ext;
+    for (int tick = 0; tick < 6; ++tick) s.ItemTimer().Fire();  // two more rounds
+    EXPECT_EQ(item1.count, 1) << ext;
+    EXPECT_EQ(TempItemFiles(), 0u) << ext;
+    EXPECT_TRUE(s.S.Messages.Boxes.empty()) << ext;
+    EXPECT_TRUE(s.ItemTimer().Enabled()) << ext;
+  }
+}
+
+// A full temporary filesystem: an item that cannot be written is skipped
+// and leaves no partial file; the others go on.
+TEST(TimerTick, AnItemThatCannotBeWrittenIsSkippedWithoutAPartialFile) {
   PackageContent p = PicturePackage(3);
-  p.Images[1].Data = {1, 2, 3, 4};
+  p.Images[1].Data = SolidBmp(400, 300, Palette(1));  // 360 KB, over the space left
   auto s = StartSaver(p);
   s->Window->Data.Settings.Effect.clear();
-  s->ItemTimer().Fire();
-  EXPECT_EQ(s->Window->CurrentItem, 0);
-  EXPECT_FALSE(s->Window->MemImages[1].Loaded);
-  EXPECT_EQ(s->Form.Image32().Screen().At(400, 300), Palette(0));
-  s->ItemTimer().Fire();
+  {
+    test::FileSizeLimit full(100000);
+    s->ItemTimer().Fire();
+    EXPECT_EQ(TempItemFiles(), 0u);
+    s->ItemTimer().Fire();
+  }
   EXPECT_EQ(s->Window->CurrentItem, 2);
+  EXPECT_EQ(s->Form.Image32().Screen().At(400, 300), Palette(2));
+  EXPECT_TRUE(s->S.Messages.Boxes.empty());
+}
+
+// When not one item can be extracted the player says the package is broken
+// instead of showing a blank screen.
+TEST(StartRoutine, NoItemExtractableShowsTheBrokenPackageMessage) {
+  PackageContent p = PicturePackage(2);
+  p.Images[0].Data = SolidBmp(400, 300, Palette(0));
+  p.Images[1].Data = SolidBmp(400, 300, Palette(1));
+  const std::string path = WritePackageFile(p);
+  SaverUnderTest s({"/s"}, path);
+  {
+    test::FileSizeLimit full(100000);
+    s.Window->Create();
+    s.Window->Data.Settings.Effect.clear();
+    if (!s.Form.Terminated) s.ItemTimer().Fire();
+  }
+  ASSERT_EQ(s.S.Messages.Boxes.size(), 1u);
+  EXPECT_EQ(s.S.Messages.Boxes[0].Caption, "Fixture Saver");
+  EXPECT_NE(s.S.Messages.Boxes[0].Text.find("The file is corrupted"), std::string::npos);
+  EXPECT_TRUE(s.Form.Terminated);
+  EXPECT_EQ(TempItemFiles(), 0u);
 }
 
 TEST(CloseHandler, SaverModeInOrder) {

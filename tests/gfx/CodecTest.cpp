@@ -1,5 +1,6 @@
 #include <gif_lib.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <tiffio.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -468,6 +469,45 @@ TEST(CodecTest, HugeDeclaredDimensionsAreRefusedBeforeAllocation) {
   size_t dib = 6 + 16;
   for (size_t at : {dib + 4, dib + 8}) ico[at] = 0x70, ico[at + 1] = 0x11, ico[at + 2] = 0x02, ico[at + 3] = 0;
   EXPECT_NE(ErrorOf(ico, "ico").find(tooLarge), std::string::npos) << ErrorOf(ico, "ico");
+}
+
+// Dimensions within the picture limit that the file's data could never
+// fill are refused before the pixels are allocated: a 16000 x 16000 picture
+// (a gigabyte) from a few bytes. Pictures whose data is there still decode.
+TEST(CodecTest, DataTooShortForTheDeclaredSizeIsRefusedBeforeAllocation) {
+  const std::string tooShort = "data too short";
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> file;
+    const char* ext;
+  };
+  std::vector<Case> cases;
+  for (int compression : {COMPRESSION_NONE, COMPRESSION_LZW, COMPRESSION_PACKBITS, COMPRESSION_ADOBE_DEFLATE}) {
+    cases.push_back({"TIFF", BuildTiff(TiffLayout{16000, 16000, 1, compression, {}, 1, true}), "tif"});
+  }
+  cases.push_back({"RLE8 ending at once", BuildBmp(BmpLayout{40, 16000, 16000, 8, 1, {}, kPalette, {0, 1}}), "bmp"});
+  cases.push_back({"RLE4 of a few runs", BuildBmp(BmpLayout{40, 16000, 16000, 4, 2, {}, kPalette, {255, 0x11, 0, 0, 255, 0x22, 0, 1}}), "rle"});
+  // A PNG whose header says 16000 x 16000 in front of a 1 x 1 picture's data.
+  std::vector<uint8_t> png = EncodePng(NoisePicture(1, 1, 3));
+  for (size_t at : {16, 20}) png[at] = 0, png[at + 1] = 0, png[at + 2] = 0x3E, png[at + 3] = 0x80;
+  const uLong crc = crc32(0, png.data() + 12, 17);
+  for (int i = 0; i < 4; ++i) png[29 + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
+  cases.push_back({"PNG", png, "png"});
+  for (const Case& c : cases) {
+    rusage before{}, after{};
+    ::getrusage(RUSAGE_SELF, &before);
+    const std::string error = ErrorOf(c.file, c.ext);
+    ::getrusage(RUSAGE_SELF, &after);
+    EXPECT_NE(error.find(tooShort), std::string::npos) << c.name << ": " << error;
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << c.name;  // KiB
+  }
+  // Runs and ends of lines fill a 1000 x 300 RLE8 picture from 3000 bytes.
+  std::vector<uint8_t> rle;
+  for (int y = 0; y < 300; ++y) rle.insert(rle.end(), {255, 1, 255, 1, 255, 1, 235, 1, 0, 0});
+  rle.insert(rle.end(), {0, 1});
+  const Bitmap32 solid = DecodePicture(BuildBmp(BmpLayout{40, 1000, 300, 8, 1, {}, kPalette, rle}), "bmp");
+  EXPECT_EQ(solid.Width(), 1000);
+  EXPECT_EQ(solid.At(999, 299), P(0xFF0000));
 }
 
 TEST(CodecTest, FilesAreReadAndDecodedByTheirExtension) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -50,19 +53,134 @@ TEST(ItemExtraction, CopiesAStoredItemOfThreeBlocks) {
   EXPECT_EQ(trace.texts, std::vector<std::string>{"Loading from file, Position=1000, Size=1048577"});
 }
 
-TEST(ItemExtraction, AStoredCopyCutShortKeepsTheWholeBlocksCopied) {
+// A copy that cannot complete leaves no file, and an older file of the same
+// name stays as it was; ranges are checked before anything is written.
+TEST(ItemExtraction, AFailedStoredCopyLeavesNoPartialFile) {
   ScratchDir dir;
   const auto data = Pattern(1048576, 3);
   WriteBytes(dir.File("saver"), data);
-  EXPECT_FALSE(ExtractItem(dir.File("saver"), dir.File("out"), false, 1048577, 0, 0));
-  EXPECT_EQ(ReadBytes(dir.File("out")).size(), 1048576u);
-  // Past the end: the destination is created but stays empty.
-  EXPECT_FALSE(ExtractItem(dir.File("saver"), dir.File("out2"), false, 10, 0, 2000000));
-  EXPECT_TRUE(fs::exists(dir.File("out2")));
-  EXPECT_EQ(fs::file_size(dir.File("out2")), 0u);
+  const struct {
+    const char* name;
+    int64_t size, position;
+    ExtractFailure failure;
+  } cases[] = {
+      {"one byte past the end", 1048577, 0, ExtractFailure::OutOfRange},
+      {"position past the end", 10, 2000000, ExtractFailure::OutOfRange},
+      {"negative size", -1, 0, ExtractFailure::OutOfRange},
+  };
+  for (const auto& c : cases) {
+    const ExtractResult r = ExtractItem(dir.File("saver"), dir.File("out"), false, c.size, 0, c.position);
+    EXPECT_EQ(r.Failure(), c.failure) << c.name;
+    EXPECT_FALSE(fs::exists(dir.File("out"))) << c.name;
+    WriteBytes(dir.File("old"), {1, 2, 3});
+    EXPECT_FALSE(ExtractItem(dir.File("saver"), dir.File("old"), false, c.size, 0, c.position)) << c.name;
+    EXPECT_EQ(ReadBytes(dir.File("old")), (std::vector<uint8_t>{1, 2, 3})) << c.name;
+  }
   // A source that cannot be opened creates nothing.
-  EXPECT_FALSE(ExtractItem(dir.File("missing"), dir.File("out3"), false, 10, 0, 0));
+  EXPECT_EQ(ExtractItem(dir.File("missing"), dir.File("out3"), false, 10, 0, 0).Failure(),
+            ExtractFailure::SourceFailed);
   EXPECT_FALSE(fs::exists(dir.File("out3")));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 2);  // saver, old
+}
+
+// A full disk in the middle of a copy: the write error is reported with its
+// reason and nothing of the item stays behind, stored or inflated.
+TEST(ItemExtraction, AWriteErrorRemovesThePartialFile) {
+  ScratchDir dir;
+  const auto raw = Pattern(300000, 4);
+  const auto packed = DeflateBytes(raw);
+  WriteBytes(dir.File("stored"), raw);
+  WriteBytes(dir.File("packed"), packed);
+  for (bool compressed : {false, true}) {
+    const std::string source = dir.File(compressed ? "packed" : "stored");
+    ExtractResult r;
+    {
+      test::FileSizeLimit full(100000);
+      r = ExtractItem(source, dir.File("out"), compressed, 300000, static_cast<int64_t>(packed.size()), 0);
+    }
+    EXPECT_EQ(r.Failure(), ExtractFailure::WriteFailed) << compressed;
+    EXPECT_EQ(r.Errno(), EFBIG) << compressed;
+    EXPECT_NE(r.Reason().find("File too large"), std::string::npos) << r.Reason();
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 2) << compressed;
+  }
+}
+
+// A zlib stream of 96 MiB of zeros (~100 KB) is inflated in chunks straight
+// to the file; a declared size over the caller's limit is refused before
+// anything is read or written.
+TEST(ItemExtraction, ABombIsInflatedInChunksOrRefusedByItsDeclaredSize) {
+  ScratchDir dir;
+  constexpr int64_t kSize = int64_t{96} << 20;
+  const auto bomb = test::ZeroBomb(kSize);
+  ASSERT_LT(bomb.size(), 200000u);
+  WriteBytes(dir.File("saver"), bomb);
+  const auto csize = static_cast<int64_t>(bomb.size());
+  const ExtractResult refused =
+      ExtractItem(dir.File("saver"), dir.File("out"), true, kSize, csize, 0, {kSize - 1});
+  EXPECT_EQ(refused.Failure(), ExtractFailure::TooLarge);
+  EXPECT_FALSE(fs::exists(dir.File("out")));
+  rusage before{}, after{};
+  ::getrusage(RUSAGE_SELF, &before);
+  EXPECT_TRUE(ExtractItem(dir.File("saver"), dir.File("out"), true, kSize, csize, 0, {kSize}));
+  ::getrusage(RUSAGE_SELF, &after);
+  EXPECT_EQ(static_cast<int64_t>(fs::file_size(dir.File("out"))), kSize);
+  // Peak memory (KiB) grows by a few chunks, never by the item.
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 16 * 1024);
+}
+
+// Links, folders or files already at the destination name are never
+// written through; a regular file is replaced only when allowed.
+TEST(ItemExtraction, NothingInTheWayIsWrittenThrough) {
+  ScratchDir dir;
+  const auto data = Pattern(5000, 6);
+  WriteBytes(dir.File("saver"), data);
+  WriteBytes(dir.File("victim"), {7, 7, 7});
+  fs::create_symlink(dir.File("victim"), dir.File("link"));
+  fs::create_symlink(dir.File("nowhere"), dir.File("dangling"));
+  fs::create_directory(dir.File("folder"));
+  WriteBytes(dir.File("regular"), {1});
+  for (bool replace : {true, false}) {
+    for (const char* name : {"link", "dangling", "folder"}) {
+      const ExtractResult r = ExtractItem(dir.File("saver"), dir.File(name), false, 5000, 0, 0, {kNoSizeLimit, replace});
+      EXPECT_EQ(r.Failure(), ExtractFailure::InTheWay) << name;
+    }
+    EXPECT_EQ(ReadBytes(dir.File("victim")), (std::vector<uint8_t>{7, 7, 7}));
+    EXPECT_FALSE(fs::exists(dir.File("nowhere")));
+    EXPECT_TRUE(fs::is_symlink(dir.File("link")));
+  }
+  EXPECT_EQ(ExtractItem(dir.File("saver"), dir.File("regular"), false, 5000, 0, 0, {kNoSizeLimit, false}).Failure(),
+            ExtractFailure::InTheWay);
+  EXPECT_EQ(ReadBytes(dir.File("regular")), (std::vector<uint8_t>{1}));
+  EXPECT_TRUE(ExtractItem(dir.File("saver"), dir.File("regular"), false, 5000, 0, 0, {kNoSizeLimit, true}));
+  EXPECT_EQ(ReadBytes(dir.File("regular")), data);
+  struct stat st {};
+  ASSERT_EQ(::stat(dir.File("regular").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// A FIFO or device given as the saver is refused at once, without waiting
+// for a writer. Run in a child with a watchdog, so that blocking fails the
+// test instead of hanging it.
+TEST(ItemExtraction, AFifoIsRefusedWithoutBlocking) {
+  ScratchDir dir;
+  ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0600), 0);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::alarm(20);
+    bool refused = false;
+    try {
+      FileByteSource src(dir.File("fifo"));
+    } catch (const PackageOpenError&) {
+      refused = true;
+    }
+    const ExtractResult r = ExtractItem(dir.File("fifo"), dir.File("out"), false, 1, 0, 0);
+    refused = refused && r.Failure() == ExtractFailure::SourceFailed && !fs::exists(dir.File("out"));
+    ::_exit(refused ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }
 
 struct Inflation {
@@ -178,6 +296,83 @@ TEST(ItemExtraction, TempFolderIsPrivateAndRemovable) {
   EXPECT_NE(TempFolder(), folder);  // a new one on the next use
 }
 
+TEST(TempFolder, NamesCarryTheOwningPid) {
+  const struct {
+    const char* name;
+    pid_t pid;
+  } cases[] = {
+      {"glimmerbox-1234-AbC9_z", 1234}, {"glimmerbox-7-abcdef", 7},   {"glimmerbox-AbCdEf", 0},
+      {"glimmerbox--abcdef", 0},         {"glimmerbox-12x-abcdef", 0}, {"glimmerbox-12-abc", 0},
+      {"glimmerbox-0-abcdef", 0},        {"other-12-abcdef", 0},       {"glimmerbox-99999999999-abcdef", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TempFolderOwner(c.name), c.pid) << c.name;
+  const fs::path mine = fs::path(TempFolder()).parent_path();
+  EXPECT_EQ(TempFolderOwner(mine.filename().string()), ::getpid());
+}
+
+// Folders left by a process that died are collected; a running process's
+// folder, another user's, links and files of the same pattern are left.
+TEST(TempFolder, StaleFoldersOfDeadProcessesAreCollected) {
+  ScratchDir dir;
+  const pid_t dead = ::fork();
+  if (dead == 0) ::_exit(0);
+  ASSERT_GT(dead, 0);
+  ::waitpid(dead, nullptr, 0);
+  const std::string d = std::to_string(dead);
+  const fs::path base = dir.Path();
+  fs::create_directories(base / ("glimmerbox-" + d + "-aaaaaa") / "sub");
+  WriteBytes((base / ("glimmerbox-" + d + "-aaaaaa") / "SSIMG.jpg").string(), Pattern(100));
+  fs::create_directories(base / "victim");
+  WriteBytes((base / "victim" / "keep").string(), {1});
+  fs::create_symlink(base / "victim", base / ("glimmerbox-" + d + "-link00"));
+  fs::create_symlink(base / "victim", base / ("glimmerbox-" + d + "-aaaaaa") / "into-victim");
+  WriteBytes((base / ("glimmerbox-" + d + "-file00")).string(), {2});
+  fs::create_directory(base / "glimmerbox-1-alive0");  // pid 1 runs
+  fs::create_directory(base / "glimmerbox-AbCdEf");    // no pid: cannot tell
+  if (::geteuid() == 0) {
+    fs::create_directory(base / ("glimmerbox-" + d + "-other0"));
+    ASSERT_EQ(::chown((base / ("glimmerbox-" + d + "-other0")).c_str(), 54321, 54321), 0);
+  }
+  // Killed but not reaped yet: a zombie's folder goes too.
+  const pid_t zombie = ::fork();
+  if (zombie == 0) ::_exit(0);
+  ASSERT_GT(zombie, 0);
+  siginfo_t info{};
+  ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(zombie), &info, WEXITED | WNOWAIT), 0);  // exited, not reaped
+  fs::create_directory(base / ("glimmerbox-" + std::to_string(zombie) + "-zombie"));
+  EXPECT_EQ(RemoveStaleTempFolders(base.string()), 2);
+  ::waitpid(zombie, nullptr, 0);
+  EXPECT_FALSE(fs::exists(base / ("glimmerbox-" + std::to_string(zombie) + "-zombie")));
+  EXPECT_FALSE(fs::exists(base / ("glimmerbox-" + d + "-aaaaaa")));
+  EXPECT_EQ(ReadBytes((base / "victim" / "keep").string()), (std::vector<uint8_t>{1}));
+  EXPECT_TRUE(fs::is_symlink(base / ("glimmerbox-" + d + "-link00")));
+  EXPECT_TRUE(fs::exists(base / ("glimmerbox-" + d + "-file00")));
+  EXPECT_TRUE(fs::exists(base / "glimmerbox-1-alive0"));
+  EXPECT_TRUE(fs::exists(base / "glimmerbox-AbCdEf"));
+  if (::geteuid() == 0) {
+    EXPECT_TRUE(fs::exists(base / ("glimmerbox-" + d + "-other0")));
+  }
+}
+
+// The extracted file is removed by its guard on every way out.
+TEST(TempFolder, TempFileGoesUnlessKept) {
+  const std::string a = TempFolder() + "guarded-a", b = TempFolder() + "guarded-b";
+  try {
+    WriteBytes(a, {1});
+    const TempFile file(a);
+    throw std::runtime_error("decoder failed");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_FALSE(fs::exists(a));
+  {
+    WriteBytes(b, {1});
+    TempFile file(b);
+    file.Keep();
+  }
+  EXPECT_TRUE(fs::exists(b));
+  fs::remove(b);
+}
+
 TEST(ItemExtraction, WindowsFolderFollowsXdgDataHome) {
   ScratchDir dir;
   const char* old = std::getenv("XDG_DATA_HOME");
@@ -245,6 +440,30 @@ TEST_F(SaverExtraction, EachCallerGetsItsFixedNameAndItsBytes) {
   EXPECT_FALSE(ExtractImageItem(Saver(), pkg, 3));
   EXPECT_FALSE(ExtractImageItem(Saver(), pkg, -1));
   EXPECT_FALSE(ExtractMusic(Saver(), pkg, 2));
+}
+
+// An item declaring more than its kind can use is not extracted: a picture
+// file larger than the largest picture, a movie or music item over the
+// media limit.
+TEST_F(SaverExtraction, ItemsAreCappedByWhatTheirKindCanUse) {
+  EXPECT_EQ(MaxItemSize(ItemKind::Picture), MaxPictureFileSize());
+  EXPECT_GE(MaxPictureFileSize(), int64_t{4} * (int64_t{1} << 28));
+  EXPECT_EQ(MaxItemSize(ItemKind::Video), kMaxMediaItemSize);
+  RemoveTempFolder();
+  Package hostile = pkg;
+  hostile.Images[0].Size = 0x7FFFFFFF;  // a picture declaring 2 GiB
+  hostile.Images[2].Size = kMaxMediaItemSize + 1;
+  hostile.Masks[0].Size = 0x7FFFFFFF;
+  hostile.Music[0].Size = kMaxMediaItemSize + 1;
+  EXPECT_FALSE(ExtractImageItem(Saver(), hostile, 0));
+  EXPECT_FALSE(ExtractImageItem(Saver(), hostile, 2));
+  EXPECT_FALSE(ExtractMask(Saver(), hostile, 0));
+  EXPECT_FALSE(ExtractMusic(Saver(), hostile, 0));
+  EXPECT_FALSE(fs::exists(TempFolder() + "SSIMG.jpg"));
+  EXPECT_FALSE(fs::exists(TempFolder() + "SSIMG.mpeg"));
+  // Within the caps the same items come out whole.
+  EXPECT_TRUE(ExtractImageItem(Saver(), pkg, 0));
+  EXPECT_TRUE(ExtractMusic(Saver(), pkg, 0));
 }
 
 TEST_F(SaverExtraction, MusicStartZeroIsTheMusicTable) {

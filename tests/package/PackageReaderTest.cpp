@@ -315,24 +315,22 @@ TEST(ReadData, PlayOneRandomSettingFromTheStoreApplies) {
   EXPECT_EQ(data.Pkg.Music[0].Ext.Text(), ".mid");
 }
 
-TEST(ReadData, WrongValueTypeInTheStoreIsABrokenPackage) {
+TEST(ReadData, WrongValueTypeInTheStoreFallsBackToTheDefault) {
   const auto file = SaverBytes(SampleContent());
-  for (const char* name : {"Seconds", "Loop", "ExitESC"}) {
+  for (const char* name : {"Seconds", "Loop", "ExitESC", "Effect"}) {
     MemoryRegistryStore store;
-    store.WriteString("\\Software\\Lumenforge\\Sample Saver", name, "5");
+    if (std::string(name) == "Effect") {
+      store.WriteInteger("\\Software\\Lumenforge\\Sample Saver", name, 3);
+    } else {
+      store.WriteString("\\Software\\Lumenforge\\Sample Saver", name, "5");
+    }
     MemoryByteSource src(file);
     ScriptedRandom random;
     SaverData data;
-    EXPECT_THROW(ReadData(src, false, store, random, data), BrokenPackage) << name;
-    EXPECT_FALSE(data.TitleKnown);
-    EXPECT_EQ(data.Pkg.Title(), "Sample Saver");  // what was read stays
+    ReadData(src, false, store, random, data);
+    EXPECT_TRUE(data.TitleKnown) << name;
+    EXPECT_EQ(data.Settings, DefaultSettings(data.Pkg.Trailer, data.Pkg.Effect())) << name;
   }
-  MemoryRegistryStore store;
-  store.WriteInteger("\\Software\\Lumenforge\\Sample Saver", "Effect", 3);
-  MemoryByteSource src(file);
-  ScriptedRandom random;
-  SaverData data;
-  EXPECT_THROW(ReadData(src, true, store, random, data), BrokenPackage);
 }
 
 TEST(ReadData, HookFailuresAndBrokenTablesAreBrokenPackages) {

@@ -83,16 +83,53 @@ TEST(SaverSettings, StoredValuesReadOverDefaultsOneByOne) {
   EXPECT_EQ(s.EffectSpeed, d.EffectSpeed);
 }
 
-TEST(SaverSettings, ValueOfTheWrongTypeIsAnError) {
-  const SaverSettings d = DefaultSettings(DefaultsTrailer(), "");
+// One value of the wrong type costs that value only: it reads as missing,
+// and the other stored values still apply.
+TEST(SaverSettings, ValueOfTheWrongTypeIsIgnoredLikeAMissingOne) {
+  const SaverSettings d = DefaultSettings(DefaultsTrailer(), "\x01");
   for (const char* name : kSettingNames) {
     MemoryRegistryStore store;
+    store.WriteInteger(kKey, "Stretch", 2);
+    store.WriteString(kKey, "Effect", "\x04");
     if (std::string(name) == "Effect") {
       store.WriteInteger(kKey, name, 1);
     } else {
       store.WriteString(kKey, name, "1");
     }
-    EXPECT_THROW(LoadSettings(store, kKey, d), RegistryTypeError) << name;
+    SaverSettings expected = d;
+    if (std::string(name) != "Stretch") expected.Stretch = 2;
+    if (std::string(name) != "Effect") expected.Effect = "\x04";
+    EXPECT_EQ(LoadSettings(store, kKey, d), expected) << name;
+  }
+}
+
+// A store that fails as a whole (damaged, locked) leaves the saver on its
+// own defaults; loading never throws.
+TEST(SaverSettings, AFailingStoreGivesTheDefaults) {
+  class FailingStore final : public RegistryStore {
+   public:
+    explicit FailingStore(bool failKey) : failKey_(failKey) {}
+    bool KeyExists(std::string_view) override {
+      if (failKey_) throw RegistryError("settings store: database disk image is malformed");
+      return true;
+    }
+    std::optional<RegistryValue> Read(std::string_view, std::string_view name) override {
+      if (name == "Seconds") return RegistryValue::OfDWord(77);
+      throw RegistryError("settings store: database is locked");
+    }
+    void Write(std::string_view, const RegistryValues&) override { throw RegistryError("unused"); }
+
+   private:
+    bool failKey_;
+  };
+  const SaverSettings d = DefaultSettings(DefaultsTrailer(), "\x01");
+  for (bool failKey : {true, false}) {
+    FailingStore store(failKey);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(LoadSettings(store, kKey, d), d) << failKey;  // never half stored, half default
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(failKey ? "malformed" : "locked"), std::string::npos) << err;
+    EXPECT_NE(err.find("saver's own settings"), std::string::npos) << err;
   }
 }
 

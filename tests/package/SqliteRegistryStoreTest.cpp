@@ -2,14 +2,155 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <pwd.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
 #include "Fixtures.h"
 #include "package/SaverSettings.h"
 #include "platform/SqliteRegistryStore.h"
+#include "platform/UserFolders.h"
 
 namespace glimmer {
 namespace {
 
+using test::ScopedEnv;
 using test::ScratchDir;
+namespace fs = std::filesystem;
+
+// A second connection, as another process would hold it.
+class OtherConnection {
+ public:
+  explicit OtherConnection(const std::string& path) { sqlite3_open(path.c_str(), &db_); }
+  ~OtherConnection() { sqlite3_close(db_); }
+  int Exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr); }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+SaverSettings SomeDefaults() {
+  SaverSettings d;
+  d.Seconds = 9;
+  d.Effect = "\x02";
+  return d;
+}
+
+// Nothing is opened or created until a value is written; a missing store
+// reads as empty.
+TEST(SqliteRegistryStore, OpensLazilyAndReadingCreatesNothing) {
+  ScratchDir dir;
+  const std::string path = dir.File("sub/registry.sqlite");
+  SqliteRegistryStore store(path);
+  EXPECT_FALSE(store.KeyExists("Software"));
+  EXPECT_FALSE(store.Read("Software", "x"));
+  EXPECT_FALSE(fs::exists(dir.File("sub")));
+  store.WriteInteger("Software\\A", "x", 5);
+  EXPECT_EQ(store.ReadInteger("Software\\A", "x"), 5u);
+  // A file made by someone else without the tables reads as empty too.
+  { OtherConnection other(dir.File("empty.sqlite")); other.Exec("CREATE TABLE t(x)"); }
+  SqliteRegistryStore empty(dir.File("empty.sqlite"));
+  EXPECT_FALSE(empty.KeyExists("Software"));
+}
+
+// Another process in the middle of a write: reading needs no write lock and
+// goes on; a process holding the store exclusively makes reads fail soon,
+// and the saver runs on its defaults.
+TEST(SqliteRegistryStore, ALockedStoreNeverStopsTheSaver) {
+  ScratchDir dir;
+  const std::string path = dir.File("registry.sqlite");
+  const std::string key = SettingsKey("Locked");
+  SaverSettings stored = SomeDefaults();
+  stored.Seconds = 33;
+  {
+    SqliteRegistryStore writer(path);
+    StoreSettings(writer, key, stored);
+  }
+  OtherConnection other(path);
+  ASSERT_EQ(other.Exec("BEGIN IMMEDIATE; INSERT INTO registry_keys(path) VALUES ('Pending')"), SQLITE_OK);
+  {
+    SqliteRegistryStore store(path);
+    EXPECT_EQ(LoadSettings(store, key, SomeDefaults()).Seconds, 33);
+  }
+  ASSERT_EQ(other.Exec("COMMIT; BEGIN EXCLUSIVE; INSERT INTO registry_keys(path) VALUES ('Held')"), SQLITE_OK);
+  SqliteRegistryStore store(path);
+  EXPECT_THROW(store.KeyExists(key), RegistryError);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(LoadSettings(store, key, SomeDefaults()), SomeDefaults());
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("locked"), std::string::npos);
+  other.Exec("ROLLBACK");
+  EXPECT_EQ(LoadSettings(store, key, SomeDefaults()).Seconds, 33);  // and recovers
+}
+
+// A damaged file: reads fail into the defaults with the reason on stderr,
+// and a write reports its own error without touching the file.
+TEST(SqliteRegistryStore, ADamagedStoreGivesDefaultsAndIsNeverWrittenOver) {
+  ScratchDir dir;
+  const std::string path = dir.File("registry.sqlite");
+  const auto garbage = test::Pattern(8192, 3);
+  test::WriteBytes(path, garbage);
+  SqliteRegistryStore store(path);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(LoadSettings(store, SettingsKey("Any"), SomeDefaults()), SomeDefaults());
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find(path), std::string::npos) << err;
+  EXPECT_NE(err.find("not a database"), std::string::npos) << err;
+  EXPECT_THROW(StoreSettings(store, SettingsKey("Any"), SomeDefaults()), RegistryError);
+  EXPECT_EQ(test::ReadBytes(path), garbage);
+}
+
+// Without HOME the home comes from the password database; a world-writable
+// folder (or one owned by another user) is never used for the store.
+TEST(UserFolders, HomeFromThePasswordDatabaseAndNoWorldWritableParent) {
+  const passwd* pw = ::getpwuid(::getuid());
+  ASSERT_NE(pw, nullptr);
+  ScratchDir dir;
+  {
+    ScopedEnv home("HOME", nullptr);
+    ScopedEnv xdg("XDG_CONFIG_HOME", nullptr);
+    EXPECT_EQ(HomeFolder(), std::string(pw->pw_dir));
+    EXPECT_EQ(UserBaseFolder("XDG_CONFIG_HOME", ".config"), (fs::path(pw->pw_dir) / ".config").string());
+  }
+  {
+    ScopedEnv home("HOME", "relative/home");
+    EXPECT_EQ(HomeFolder(), std::string(pw->pw_dir));
+  }
+  fs::create_directory(dir.File("open"));
+  fs::permissions(dir.File("open"), fs::perms::all);
+  const struct {
+    const char* name;
+    std::string home, xdg;
+    bool refused;
+  } cases[] = {
+      {"HOME=/tmp", "/tmp", "", true},
+      {"HOME missing under /tmp", "/tmp/glimmer-no-such-home-4711", "", true},
+      {"XDG in a world-writable folder", dir.Path().string(), dir.File("open/cfg"), true},
+      {"XDG is world-writable", dir.Path().string(), dir.File("open"), true},
+      {"private HOME", dir.Path().string(), "", false},
+      {"XDG missing below a private folder", "/tmp", dir.File("a/b"), false},
+  };
+  for (const auto& c : cases) {
+    ScopedEnv home("HOME", c.home.c_str());
+    ScopedEnv xdg("XDG_CONFIG_HOME", c.xdg.empty() ? nullptr : c.xdg.c_str());
+    if (c.refused) {
+      EXPECT_THROW(UserBaseFolder("XDG_CONFIG_HOME", ".config"), std::runtime_error) << c.name;
+      EXPECT_THROW(SqliteRegistryStore::DefaultPath(), RegistryError) << c.name;
+      SqliteRegistryStore store;
+      EXPECT_THROW(store.WriteInteger("Software", "x", 1), RegistryError) << c.name;
+    } else {
+      EXPECT_NO_THROW(UserBaseFolder("XDG_CONFIG_HOME", ".config")) << c.name;
+    }
+  }
+  EXPECT_FALSE(fs::exists("/tmp/.config/glimmerbox"));
+  if (::geteuid() == 0) {
+    fs::create_directory(dir.File("theirs"));
+    ASSERT_EQ(::chown(dir.File("theirs").c_str(), 54321, 54321), 0);
+    ScopedEnv xdg("XDG_CONFIG_HOME", dir.File("theirs").c_str());
+    EXPECT_THROW(UserBaseFolder("XDG_CONFIG_HOME", ".config"), std::runtime_error);
+  }
+}
 
 TEST(SqliteRegistryStore, KeepsTypesAndBytes) {
   ScratchDir dir;

@@ -1,7 +1,10 @@
 // Runs `glimmerbox build`, `inspect` and `extract` as a user would.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <limits>
 #include <set>
 
@@ -33,8 +36,9 @@ std::string Quote(const std::string& s) {
   return q + "'";
 }
 
-Result Tool(const ScratchDir& dir, const std::vector<std::string>& args) {
-  std::string cmd = Quote(GLIMMERBOX_EXE);
+// shellPrefix runs before the tool in the same shell (limits, a timeout).
+Result Tool(const ScratchDir& dir, const std::vector<std::string>& args, const std::string& shellPrefix = "") {
+  std::string cmd = shellPrefix + Quote(GLIMMERBOX_EXE);
   for (const auto& a : args) cmd += " " + Quote(a);
   cmd += " >" + Quote(dir.File("stdout")) + " 2>" + Quote(dir.File("stderr"));
   const int status = std::system(cmd.c_str());
@@ -336,6 +340,141 @@ TEST(PackageTool, EachCommandHasHelp) {
   EXPECT_EQ(Tool(dir, {"inspect"}).code, 64);
   EXPECT_EQ(Tool(dir, {"extract", "one"}).code, 64);
   EXPECT_EQ(Tool(dir, {"build"}).code, 64);
+}
+
+// A saver of the sample content with item 0 replaced (and its entry
+// rewritten by hand when declaredSize is given).
+std::vector<uint8_t> SaverWithItem(const std::string& path, std::vector<uint8_t> data, std::string ext = ".jpg",
+                                   int64_t declaredSize = -1) {
+  PackageContent c = test::SampleContent();
+  c.Images[0].Data = std::move(data);
+  c.Images[0].Entry.Ext = ExtField::Of(ext);
+  std::vector<uint8_t> file = test::WriteSaverFile(path, c);
+  if (declaredSize >= 0) {
+    const Package p = ReadPackage(path);
+    const auto entry = EncodeImageEntry(p.Images[0]);
+    ImageEntry changed = p.Images[0];
+    changed.Size = static_cast<int32_t>(declaredSize);
+    const auto hostile = EncodeImageEntry(changed);
+    auto at = std::search(file.begin(), file.end(), entry.begin(), entry.end());
+    EXPECT_NE(at, file.end());
+    std::copy(hostile.begin(), hostile.end(), at);
+    WriteBytes(path, file);
+  }
+  return file;
+}
+
+size_t Entries(const std::string& folder) {
+  return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()));
+}
+
+// Entries planted in an existing DIR are never written through: nothing is
+// written while one is in the way, --force replaces regular files only, and
+// a new DIR is private.
+TEST(PackageTool, ExtractNeverWritesThroughWhatIsInTheWay) {
+  ScratchDir dir;
+  SaverWithItem(dir.File("s.scr"), Pattern(5000, 1));
+  const Result fresh = Tool(dir, {"extract", dir.File("s.scr"), dir.File("new/out")});
+  ASSERT_EQ(fresh.code, 0) << fresh.err;
+  struct stat st {};
+  ASSERT_EQ(::stat(dir.File("new/out").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+  std::filesystem::create_directory(dir.File("out"));
+  WriteBytes(dir.File("victim"), {7, 7});
+  std::filesystem::create_symlink(dir.File("victim"), dir.File("out/item-000.jpg"));
+  for (bool force : {false, true}) {
+    std::vector<std::string> args = {"extract", dir.File("s.scr"), dir.File("out")};
+    if (force) args.insert(args.begin() + 1, "--force");
+    const Result r = Tool(dir, args);
+    EXPECT_EQ(r.code, 1) << force;
+    EXPECT_NE(r.err.find("item-000.jpg"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("nothing written"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadBytes(dir.File("victim")), (std::vector<uint8_t>{7, 7}));
+    EXPECT_EQ(Entries(dir.File("out")), 1u) << force;
+  }
+  std::filesystem::remove(dir.File("out/item-000.jpg"));
+  WriteBytes(dir.File("out/item-000.jpg"), {1});
+  EXPECT_EQ(Tool(dir, {"extract", dir.File("s.scr"), dir.File("out")}).code, 1);
+  EXPECT_EQ(ReadBytes(dir.File("out/item-000.jpg")), (std::vector<uint8_t>{1}));
+  const Result forced = Tool(dir, {"extract", "--force", dir.File("s.scr"), dir.File("out")});
+  EXPECT_EQ(forced.code, 0) << forced.err;
+  EXPECT_EQ(ReadBytes(dir.File("out/item-000.jpg")), Pattern(5000, 1));
+}
+
+// Items that cannot be written completely leave no file, and the message
+// says why: over --max-item-size (default 512 MiB), damaged data, no space.
+TEST(PackageTool, ExtractLeavesNoPartialFileAndSaysWhy) {
+  ScratchDir dir;
+  const std::vector<uint8_t> zeros(4 << 20, 0);  // 4 MiB inflated from a few KiB
+  SaverWithItem(dir.File("bomb.scr"), zeros);
+  SaverWithItem(dir.File("claim.scr"), Pattern(5000, 2), ".jpg", 0x7FFFFFFF);
+  SaverWithItem(dir.File("big.scr"), Pattern(200000, 3));
+  const struct {
+    const char* name;
+    std::string saver;
+    std::vector<std::string> options;
+    std::string prefix;
+    std::string reason;
+  } cases[] = {
+      {"over --max-item-size", dir.File("bomb.scr"), {"--max-item-size", "1M"}, "",
+       "declared size of 4194304 bytes is over the limit of 1048576 bytes (--max-item-size)"},
+      {"over the default limit", dir.File("claim.scr"), {}, "", "over the limit of 536870912 bytes"},
+      {"no space left", dir.File("big.scr"), {}, "trap '' XFSZ; ulimit -f 128; ", "File too large"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string out = dir.File("out" + std::to_string(++n));
+    std::vector<std::string> args = {"extract"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.insert(args.end(), {c.saver, out});
+    const Result r = Tool(dir, args, c.prefix);
+    EXPECT_EQ(r.code, 1) << c.name;
+    EXPECT_NE(r.err.find("item-000.jpg: not written: "), std::string::npos) << c.name << ": " << r.err;
+    EXPECT_NE(r.err.find(c.reason), std::string::npos) << c.name << ": " << r.err;
+    EXPECT_FALSE(std::filesystem::exists(out + "/item-000.jpg")) << c.name;
+    EXPECT_EQ(ReadBytes(out + "/item-001.PNG"), test::SampleContent().Images[1].Data) << c.name;
+    for (const auto& e : std::filesystem::directory_iterator(out)) {
+      EXPECT_NE(e.path().filename().string()[0], '.') << c.name << ": " << e.path();  // no temporary left
+    }
+  }
+  const Result ok = Tool(dir, {"extract", "--max-item-size=4M", dir.File("bomb.scr"), dir.File("whole")});
+  EXPECT_EQ(ok.code, 0) << ok.err;
+  EXPECT_EQ(std::filesystem::file_size(dir.File("whole/item-000.jpg")), zeros.size());
+  EXPECT_EQ(Tool(dir, {"extract", "--max-item-size", "lots", dir.File("bomb.scr"), dir.File("x")}).code, 64);
+}
+
+// Extensions with control bytes or anything outside [A-Za-z0-9._-] become
+// .bin in the extracted names.
+TEST(PackageTool, ExtractNamesOnlyPlainExtensions) {
+  ScratchDir dir;
+  const struct {
+    std::string ext;
+    std::string name;
+  } cases[] = {{"\x1b[2J", "item-000.bin"}, {".a\nb", "item-000.bin"}, {".j pg", "item-000.bin"},
+               {".a.b", "item-000.a.b"}, {".t-_9", "item-000.t-_9"}};
+  int n = 0;
+  for (const auto& c : cases) {
+    SaverWithItem(dir.File("s.scr"), Pattern(100, 4), c.ext);
+    const std::string out = dir.File("e" + std::to_string(++n));
+    const Result r = Tool(dir, {"extract", dir.File("s.scr"), out});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(std::filesystem::exists(out + "/" + c.name)) << c.name;
+    EXPECT_EQ(r.err.find('\x1b'), std::string::npos);
+  }
+}
+
+// A FIFO (or any file that is not regular) is refused at once; opening it
+// must not wait for a writer.
+TEST(PackageTool, InspectAndExtractRefuseAFifoWithoutBlocking) {
+  ScratchDir dir;
+  ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0600), 0);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"inspect", dir.File("fifo")}, {"extract", dir.File("fifo"), dir.File("x")}}) {
+    const Result r = Tool(dir, args, "exec timeout 20 ");
+    EXPECT_EQ(r.code, 1) << args[0];
+    EXPECT_NE(r.err.find("not a regular file"), std::string::npos) << r.err;
+  }
 }
 
 }  // namespace
