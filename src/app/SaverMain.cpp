@@ -192,7 +192,7 @@ void TSSWindow::TimerTimer() {
 void TSSWindow::TimerSlot() {
   try {
     TimerTimer();
-  } catch (const std::exception&) {
+  } catch (...) {
     const bool another = ImageCount() >= 2 || (ImageCount() == 1 && ItemIsFlash(0));
     if (!closed_ && another && !PreviewActive && !VideoPlaying && !Trans().TransitionBusy.load()) EnableTimer(true);
   }

@@ -86,6 +86,7 @@ int main(int argc, char** argv) {
   };
   steps.InstallFlashControl = [] {};
   steps.ShowMessage = [&](const std::string& text, const std::string& caption, unsigned flags) {
+    services.Cur.ShowCursor(true);  // the saver's start may have hidden it
     services.Messages.Show(text, caption, flags);
   };
   steps.Terminate = [&] { terminate = true; };
