@@ -152,6 +152,10 @@ void QtSaverForm::showEvent(QShowEvent*) {
 }
 
 void QtSaverForm::closeEvent(QCloseEvent* event) {
+  if (!closing_ && window_ != nullptr && !window_->CloseRequested()) {
+    event->ignore();  // the saver's own end closes the window, or it stays
+    return;
+  }
   event->accept();
   Close();
 }

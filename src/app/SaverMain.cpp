@@ -31,7 +31,7 @@ TSSWindow::TSSWindow(SaverForm& form, const Platform& platform, SaverContext con
   ItemTimer = platform_.Timers.CreateTimer();
   ItemTimer->SetEnabled(false);
   ItemTimer->SetInterval(5000);
-  ItemTimer->SetOnTimer([this] { TimerTimer(); });
+  ItemTimer->SetOnTimer([this] { TimerSlot(); });
   FlashTimer = platform_.Timers.CreateTimer();
   FlashTimer->SetEnabled(false);
   FlashTimer->SetInterval(100);
@@ -58,10 +58,17 @@ void TSSWindow::Create() {
   } catch (const OleSysError&) {
     throw;  // the program entry installs the control and tries again
   } catch (const std::exception& e) {
-    // The framework's default report: the rest of the start routine is
-    // skipped and the window still comes up.
-    platform_.Messages.Show(e.what(), form_.ApplicationTitle(), kMbIconError);
+    // The rest of the start routine is skipped. The window must not come up
+    // half started (the input filter may be missing, the cursor hidden).
+    FailStart(e.what(), form_.ApplicationTitle());
   }
+}
+
+void TSSWindow::FailStart(const std::string& text, const std::string& caption) {
+  startFailed_ = true;
+  platform_.Cur.ShowCursor(true);
+  platform_.Messages.Show(text, caption, kMbIconError);
+  form_.TerminateApplication();
 }
 
 void TSSWindow::ScreenSaverPreviewActive(TScreenSaver& sender) {
@@ -162,22 +169,38 @@ void TSSWindow::TimerTimer() {
     return;
   }
   EnableTimer(false);
-  if (FlashPlaying) {
-    if (CloseAndStopFlash) CloseAndStopFlash();
-    FlashPlaying = false;
-    form_.Image32().Repaint();
-    if (MultiMonitor && SecondImage32 != nullptr) SecondImage32->Repaint();
-  }
-  if (PreviewActive) {
-    LoadPreviewImage();
-  } else {
-    LoadImage(Counter, false);
+  try {
+    if (FlashPlaying) {
+      if (CloseAndStopFlash) CloseAndStopFlash();
+      FlashPlaying = false;
+      form_.Image32().Repaint();
+      if (MultiMonitor && SecondImage32 != nullptr) SecondImage32->Repaint();
+    }
+    if (PreviewActive) {
+      LoadPreviewImage();
+    } else {
+      LoadImage(Counter, false);
+    }
+  } catch (const std::exception&) {
+    // Whatever failed here, the item is skipped like one its loader dropped,
+    // and the show goes on with the next.
   }
   ChooseNextCounter();
   ItemTimer->SetInterval(ItemInterval());
   const bool busy = Trans().TransitionBusy.load();
   if (!(ImageCount() < 2 || PreviewActive || VideoPlaying || busy)) EnableTimer(true);
   if (ImageCount() == 1 && ItemIsFlash(0)) EnableTimer(true);
+}
+
+// An error must not leave the timer's slot: it would end the event loop's
+// dispatch, and with the timer off the slideshow would stop for good.
+void TSSWindow::TimerSlot() {
+  try {
+    TimerTimer();
+  } catch (...) {
+    const bool another = ImageCount() >= 2 || (ImageCount() == 1 && ItemIsFlash(0));
+    if (!closed_ && another && !PreviewActive && !VideoPlaying && !Trans().TransitionBusy.load()) EnableTimer(true);
+  }
 }
 
 void TSSWindow::ChooseNextCounter() {
@@ -231,6 +254,11 @@ void TSSWindow::FormClose() {
   closed_ = true;
   Trans().TransitionAbort.store(true);
   EnableTimer(false);
+  // A running worker may be publishing into a window freed below (the second
+  // screen's): it stops at its next frame, without the final one, and ends
+  // before anything else goes.
+  Trans().SkipFinalFrame.store(true);
+  JoinTransitionWorker();
   form_.Hide();
   FormHide();
   platform_.Cur.ShowCursor(true);
@@ -244,7 +272,7 @@ void TSSWindow::FormClose() {
       if (auto path = TempFilePath(kMusicPrefix, Data.Pkg.Music[static_cast<size_t>(MelodyIndex)].Ext.Text()))
         RemoveFile(*path);
     }
-    if (SaverActive) {
+    if (SaverActive && openExitLink_) {
       const std::string link = Windows1252ToUtf8(Data.Pkg.Exitlink());
       if (!link.empty()) platform_.Sh.OpenUrl(link);
     } else if (Data.TitleKnown) {
@@ -267,6 +295,17 @@ void TSSWindow::FormClose() {
     } catch (...) {
     }
   }
+}
+
+bool TSSWindow::CloseRequested() {
+  if (closed_ || !SaverActive || PreviewActive || !ScreenSaver) return true;
+  if (!InputSuspended) FinishScreenSaver(true);  // a password prompt may be open
+  return false;
+}
+
+void TSSWindow::EndBySystem() {
+  openExitLink_ = false;
+  form_.Close();
 }
 
 void TSSWindow::DeactivateScrSaver(const Msg& message) {
@@ -380,11 +419,7 @@ void TSSWindow::FormDestroy() {
   platform_.Keys.UnregisterHotKey(2);
 }
 
-void TSSWindow::ShowBrokenPackage(const std::string& caption) {
-  platform_.Cur.ShowCursor(true);
-  platform_.Messages.Show(BrokenPackage::kMessage, caption, kMbIconError);
-  form_.TerminateApplication();
-}
+void TSSWindow::ShowBrokenPackage(const std::string& caption) { FailStart(BrokenPackage::kMessage, caption); }
 
 bool TSSWindow::ReadData(bool configMode) {
   ReadDataHooks hooks;

@@ -70,6 +70,17 @@ class TSSWindow {
   void TimerTimer();
   void ChooseNextCounter();
   void FormClose();
+  // The window system asks the window to close (its close button, the window
+  // manager). The full-screen saver ends as on input: the password, the end
+  // of a running transition. True when the window may close at once.
+  bool CloseRequested();
+  // The system ends the saver (a signal from the session or the screen-saver
+  // daemon): the window closes without opening the exit link, which nobody
+  // asked for.
+  void EndBySystem();
+  // An error ended the start: its message was shown and the application is
+  // ending; the program reports a failure.
+  bool StartFailed() const { return startFailed_; }
 
   // Exit input.
   void DeactivateScrSaver(const Msg& message);
@@ -153,12 +164,16 @@ class TSSWindow {
   void ShowBrokenPackage(const std::string& caption);
   TransEnv MakeTransEnv(TImage32& target);
   std::function<void()> GuardedRestartTimer();
+  void TimerSlot();
+  void FailStart(const std::string& text, const std::string& caption);
 
   SaverForm& form_;
   Platform platform_;
   SaverContext context_;
   bool closed_ = false;
   bool destroyed_ = false;
+  bool startFailed_ = false;
+  bool openExitLink_ = true;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 
 #include "package/ModeLetter.h"
@@ -31,6 +32,14 @@ std::optional<uint64_t> ParseWindowId(const std::string& text) {
     value = value * static_cast<uint64_t>(base) + static_cast<uint64_t>(d);
   }
   return value;
+}
+
+bool UsesPassword(const std::optional<RegistryValue>& value, bool storeReadable) {
+  if (!storeReadable) return true;
+  if (!value) return false;
+  const long flag = value->Type == RegistryType::DWord ? static_cast<long>(value->DWord)
+                                                       : std::strtol(value->String.c_str(), nullptr, 10);
+  return flag != 0;
 }
 
 TScreenSaver::TScreenSaver(SaverForm& hostForm, const Platform& platform, std::vector<std::string> arguments)
@@ -100,6 +109,7 @@ void TScreenSaver::ShowMainSaver() {
     HostForm.HideApplicationWindow();
     if (SystemKeysDisabled) platform_.SysParams.SetScreenSaverRunning(true);
     if (AutoMouseHide) platform_.Cur.ShowCursor(false);
+    ReadDesktopValues();
     if (AutoMaximize) HostForm.SetWindowState(WindowState::Maximized);
     if (AutoBorderLess) HostForm.SetBorderStyle(BorderStyle::None);
     if (AutoOnTop) HostForm.SetStayOnTop(true);
@@ -154,20 +164,25 @@ void TScreenSaver::ChangePassword() {
 bool TScreenSaver::VerifyPassword() {
   if (AutoMouseHide) platform_.Cur.ShowCursor(true);
   if (ModeLetter() != "S") return true;
-  std::optional<RegistryValue> use;
-  try {
-    if (!platform_.Registry.KeyExists(kDesktopKey)) return true;
-    use = platform_.Registry.Read(kDesktopKey, "ScreenSaveUsePassword");
-  } catch (const RegistryError&) {
-    return true;  // an unreadable store is a missing key
-  }
-  if (!use) return true;
-  long flag = use->Type == RegistryType::DWord ? static_cast<long>(use->DWord) : std::strtol(use->String.c_str(), nullptr, 10);
-  if (flag == 0) return true;
+  if (!usePassword_) ReadDesktopValues();
+  if (!*usePassword_) return true;
   if (!platform_.Passwords.HasVerifier()) return true;
   bool result = platform_.Passwords.VerifyScreenSavePwd();
   if (!result && AutoMouseHide) platform_.Cur.ShowCursor(false);
   return result;
+}
+
+void TScreenSaver::ReadDesktopValues() {
+  std::optional<RegistryValue> use;
+  bool readable = true;
+  try {
+    if (platform_.Registry.KeyExists(kDesktopKey)) use = platform_.Registry.Read(kDesktopKey, "ScreenSaveUsePassword");
+  } catch (const std::exception& e) {
+    readable = false;
+    std::fprintf(stderr, "glimmerbox-player: the desktop's password setting cannot be read (%s); the password is asked\n",
+                 e.what());
+  }
+  usePassword_ = UsesPassword(use, readable);
 }
 
 void TScreenSaver::HookWindow() {

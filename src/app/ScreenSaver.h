@@ -11,6 +11,7 @@
 
 #include "app/SaverForm.h"
 #include "platform/Platform.h"
+#include "platform/RegistryStore.h"
 
 namespace glimmer {
 
@@ -73,6 +74,9 @@ class TScreenSaver {
   void StartMode();
   // True when the saver may end.
   bool VerifyPassword();
+  // Reads the desktop's saver values ("ScreenSaveUsePassword"); the saver
+  // mode does it at its start, and later errors of the store keep them.
+  void ReadDesktopValues();
 
   std::string ModeLetter() const;
   bool Hooked() const { return hooked_; }
@@ -91,6 +95,12 @@ class TScreenSaver {
   Platform platform_;
   std::vector<std::string> arguments_;
   bool hooked_ = false;
+  std::optional<bool> usePassword_;  // unset until the desktop values are read
 };
+
+// Whether ending the saver asks for the password, from the desktop's value
+// (nullopt: missing) or, when the store could not be read, never letting the
+// user out unasked.
+bool UsesPassword(const std::optional<RegistryValue>& value, bool storeReadable);
 
 }  // namespace glimmer

@@ -43,7 +43,8 @@ void DrawCanvasText(Bitmap32& bitmap, const std::string& text, Point at) {
 std::string TSSWindow::WallpaperPath() const { return WindowsFolder() + "/Screen Saver Wallpaper.bmp"; }
 
 void TSSWindow::SetCurrentImageAsWallpaper() {
-  if (CurrentPicture < 0) return;
+  // No still picture on screen (a movie, or a package without pictures).
+  if (CurrentPicture < 0 || CurrentPicture >= ImageCount()) return;
   TImage32& image = form_.Image32();
   DrawCanvasText(image.Bitmap, "Setting this picture as wallpaper", Point{100, 200});
   image.Repaint();

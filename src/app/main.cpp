@@ -55,6 +55,12 @@ int main(int argc, char** argv) {
   SystemClock clock;
   StdRandom random;
   QtPlatformServices services;
+#ifdef GLIMMER_TEST_RECORDERS
+  // The end-to-end tests' copy of the player: addresses and message boxes go
+  // to files. The installed player always opens and shows them.
+  if (const char* path = std::getenv("GLIMMER_SHELL_LOG")) services.Sh.RecordTo(path);
+  if (const char* path = std::getenv("GLIMMER_MESSAGEBOX_LOG")) services.Messages.RecordTo(path);
+#endif
   Platform platform = services.Make(*registry, clock, random);
   QtMainThreadInvoker invoker;
 
@@ -89,6 +95,7 @@ int main(int argc, char** argv) {
   };
   steps.InstallFlashControl = [] {};
   steps.ShowMessage = [&](const std::string& text, const std::string& caption, unsigned flags) {
+    services.Cur.ShowCursor(true);  // the saver's start may have hidden it
     services.Messages.Show(text, caption, flags);
   };
   steps.Terminate = [&] { terminate = true; };
@@ -97,7 +104,8 @@ int main(int argc, char** argv) {
     if (cfgBox != nullptr) cfgBox->SetAboutWindow(about.get());
   };
   steps.RunMessageLoop = [&] {
-    if (terminate || endSignalled || !form || form->TerminationRequested()) return 0;
+    if (terminate || (window && window->StartFailed())) return 1;
+    if (endSignalled || !form || form->TerminationRequested()) return 0;
     form->ShowForMode();
     return QApplication::exec();
   };
@@ -105,8 +113,8 @@ int main(int argc, char** argv) {
   // The screen-saver daemon ends a saver with a signal. Every event loop is
   // left first (a password prompt or message box may be open, and closing
   // from inside it would free what it still uses); then the window closes as
-  // if by input, the transition is awaited and the temporary folder removed
-  // at exit.
+  // if by input, but opens no exit link; the transition is awaited and the
+  // temporary folder removed at exit.
   TerminationSignals endSignals([&](int) {
     endSignalled = true;
     QCoreApplication::exit(0);
@@ -116,10 +124,15 @@ int main(int argc, char** argv) {
   try {
     result = RunStartUp(steps);
   } catch (const std::exception& e) {
+    services.Cur.ShowCursor(true);
     services.Messages.Show(e.what(), kDefaultTitle, kMbIconError);
     result = 1;
   }
-  if (endSignalled && form) form->Close();
+  if (endSignalled && window) {
+    window->EndBySystem();
+  } else if (endSignalled && form) {
+    form->Close();
+  }
   EndRunningTransition(invoker);
   if (form) form->Attach(nullptr);
   window.reset();

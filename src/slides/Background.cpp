@@ -407,14 +407,14 @@ void DrawNatural(Bitmap32& canvas, const Rect& area, int x, int y, const Bitmap3
   }
 }
 
-void DrawFitted(Bitmap32& canvas, int width, int height, const Rect& r, const Bitmap32& picture) {
+void DrawFitted(Bitmap32& canvas, int width, int height, const Rect& r, const Bitmap32& picture, bool useAlpha) {
   if (width <= 0 || height <= 0) return;
   const Rect area = Intersect(Rect{0, 0, width, height}, canvas.BoundsRect());
   if (r.IsEmpty() || area.IsEmpty()) return;
   try {
     Bitmap32 onBlack(picture.Width(), picture.Height());
     onBlack.Clear(0xFF000000u);
-    DrawNatural(onBlack, onBlack.BoundsRect(), 0, 0, picture, true);
+    DrawNatural(onBlack, onBlack.BoundsRect(), 0, 0, picture, useAlpha);
     if (area == canvas.BoundsRect()) {
       ComposePicture(onBlack, canvas, r, nullptr);
     } else {
@@ -451,7 +451,7 @@ void DrawBackgroundPicture(Bitmap32& canvas, int width, int height, int mode, co
       return;
     }
   }
-  DrawFitted(canvas, width, height, FitRect(width, height, pw, ph), picture);
+  DrawFitted(canvas, width, height, FitRect(width, height, pw, ph), picture, useAlpha);
 }
 
 }  // namespace glimmer

@@ -38,9 +38,10 @@ enum BackgroundPictureModeCode : int { kBackgroundTile = 0, kBackgroundFit = 1 }
 
 // Draws picture onto the width x height area of canvas: mode 0 tiles at
 // natural size, 1 fits it scaled over black, any other mode centres it at
-// natural size or fits it when it is larger than the area. Natural-size
-// drawing blends by the picture's alpha when useAlpha is set (formats with
-// transparency), else copies it. Traces "Stretch mode = " + mode.
+// natural size or fits it when it is larger than the area. Every mode
+// blends by the picture's alpha when useAlpha is set (formats with
+// transparency; scaled pictures over black), else takes its colours as they
+// are. Traces "Stretch mode = " + mode.
 void DrawBackgroundPicture(Bitmap32& canvas, int width, int height, int mode, const Bitmap32& picture,
                            bool useAlpha = true);
 

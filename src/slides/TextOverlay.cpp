@@ -10,7 +10,10 @@
 namespace glimmer {
 
 Point CaptionPosition(int position, int margin, int w, int h, int SW, int SH) {
-  const int m = margin + 5;
+  // Margins come from package data. Past this bound a caption is off every
+  // screen whatever its width, and the sums below cannot overflow.
+  constexpr int kMaxMargin = 1 << 24;
+  const int m = std::clamp(margin, -kMaxMargin, kMaxMargin) + 5;
   switch (position) {
     case 0:
       return {m, m};
@@ -32,7 +35,7 @@ Point CaptionPosition(int position, int margin, int w, int h, int SW, int SH) {
 namespace {
 
 // Sizes come from package data: a cap keeps glyph buffers sane.
-int CaptionPoints(int size) { return size == 0 ? 8 : std::min(std::abs(size), 1000); }
+int CaptionPoints(int size) { return size == 0 ? 8 : std::abs(std::clamp(size, -1000, 1000)); }
 
 }  // namespace
 
@@ -70,18 +73,32 @@ std::vector<std::string> SplitLines(std::string_view text) {
 
 namespace {
 
+constexpr const char* kDefaultCaptionFamily = "Verdana";
+
 struct CaptionFont {
-  std::shared_ptr<FontFace> face;
+  std::shared_ptr<FontFace> face;  // none when no font could be loaded
+  std::string family;              // the family that loaded
   bool underline = false;
   bool strikeOut = false;
 };
 
+// The caption's family, or the default one when that font cannot be loaded
+// (a broken or unreadable font file); no face when neither loads.
 CaptionFont OpenCaptionFont(std::string_view fontName, int pixelSize, int styleBits) {
-  const std::string family = fontName.empty() ? std::string("Verdana") : std::string(fontName);
   CaptionFont f;
-  f.face = OpenFont(family, pixelSize, (styleBits & kTextBold) != 0, (styleBits & kTextItalic) != 0);
   f.underline = (styleBits & kTextUnderline) != 0;
   f.strikeOut = (styleBits & kTextStrikeOut) != 0;
+  const bool bold = (styleBits & kTextBold) != 0, italic = (styleBits & kTextItalic) != 0;
+  std::vector<std::string> families{fontName.empty() ? std::string(kDefaultCaptionFamily) : std::string(fontName)};
+  if (families[0] != kDefaultCaptionFamily) families.emplace_back(kDefaultCaptionFamily);
+  for (const std::string& family : families) {
+    try {
+      f.face = OpenFont(family, pixelSize, bold, italic);
+      f.family = family;
+      return f;
+    } catch (const std::exception&) {
+    }
+  }
   return f;
 }
 
@@ -131,6 +148,7 @@ CoverageMask Reduce2x2(const CoverageMask& big) {
 TextExtent MeasureCaption(std::string_view text, std::string_view fontName, int size, int styleBits) {
   CaptionFont font = OpenCaptionFont(fontName, FontPixelSize(size), styleBits);
   TextExtent e;
+  if (!font.face) return e;
   const auto lines = SplitLines(text);
   for (const auto& line : lines) e.Width = std::max(e.Width, font.face->TextWidth(DecodeText(line)));
   e.LineHeight = font.face->Metrics().LineHeight;  // the height of "A": one line box
@@ -149,6 +167,7 @@ void DrawTextOverlay(Bitmap32& frame, std::string_view text, Color textColor, Co
   const Pixel colour = ColorToPixel(ResolveColor(textColor));
   const Pixel black = 0xFF000000u;
   CaptionFont font = OpenCaptionFont(fontName, FontPixelSize(size), styleBits);
+  if (!font.face) return;  // no font at all: the picture goes without its caption
   const auto lines = SplitLines(text);
   std::vector<std::u32string> decoded;
   std::vector<int> widths;
@@ -169,28 +188,42 @@ void DrawTextOverlay(Bitmap32& frame, std::string_view text, Color textColor, Co
     for (int y = box.Top; y < box.Bottom; ++y) std::fill(frame.Row(y) + box.Left, frame.Row(y) + box.Right, boxPixel);
   }
 
+  // Masks cover only the part of the text that can reach the frame (with the
+  // shadow's pixel): a huge caption costs no more memory than the frame.
+  const Rect reach = Intersect(Rect{-1, -1, frame.Width(), frame.Height()}, Rect{r.Left, r.Top, r.Right, r.Bottom});
+
   if (!lineByLine) {
     // One pass into the text rectangle, glyph pixels only, clipped to it.
-    CoverageMask mask(w, h);
+    if (reach.IsEmpty()) return;
+    CoverageMask mask(reach.Width(), reach.Height());
+    const int dx = r.Left - reach.Left, dy = r.Top - reach.Top;
     for (size_t k = 0; k < decoded.size(); ++k) {
-      RenderCaptionLine(font, decoded[k], widths[k], mask, 0, static_cast<int>(k) * L);
+      RenderCaptionLine(font, decoded[k], widths[k], mask, dx, dy + static_cast<int>(k) * L);
     }
-    if (shadow) PaintMask(frame, mask, r.Left + 1, r.Top + 1, black);
-    PaintMask(frame, mask, r.Left, r.Top, colour);
+    if (shadow) PaintMask(frame, mask, reach.Left + 1, reach.Top + 1, black);
+    PaintMask(frame, mask, reach.Left, reach.Top, colour);
     return;
   }
 
   // Line by line: white on black at twice the size, reduced by 2x2 averages.
-  CaptionFont big = OpenCaptionFont(fontName, FontPixelSize(CaptionPoints(size) * 2), styleBits);
+  CaptionFont big = OpenCaptionFont(font.family, FontPixelSize(CaptionPoints(size) * 2), styleBits);
+  if (!big.face) return;
   for (size_t k = 0; k < decoded.size(); ++k) {
     if (decoded[k].empty()) continue;
-    const int bigWidth = big.face->TextWidth(decoded[k]);
-    CoverageMask bigMask(bigWidth, big.face->Metrics().LineHeight);
-    RenderCaptionLine(big, decoded[k], bigWidth, bigMask, 0, 0);
-    const CoverageMask coverage = Reduce2x2(bigMask);
     const int top = r.Top + static_cast<int>(k) * L;
-    if (shadow) PaintMask(frame, coverage, r.Left + 1, top + 1, black);
-    PaintMask(frame, coverage, r.Left, top, colour);
+    const int bigWidth = big.face->TextWidth(decoded[k]);
+    const int bigHeight = big.face->Metrics().LineHeight;
+    // The line's reduced pixels that can reach the frame, from an even
+    // offset so that the 2x2 blocks stay those of the whole line.
+    const Rect line{r.Left, top, r.Left + (bigWidth + 1) / 2, top + (bigHeight + 1) / 2};
+    const Rect part = Intersect(Rect{-1, -1, frame.Width(), frame.Height()}, line);
+    if (part.IsEmpty()) continue;
+    const int bx = 2 * (part.Left - line.Left), by = 2 * (part.Top - line.Top);
+    CoverageMask bigMask(std::min(2 * part.Width(), bigWidth - bx), std::min(2 * part.Height(), bigHeight - by));
+    RenderCaptionLine(big, decoded[k], bigWidth, bigMask, -bx, -by);
+    const CoverageMask coverage = Reduce2x2(bigMask);
+    if (shadow) PaintMask(frame, coverage, part.Left + 1, part.Top + 1, black);
+    PaintMask(frame, coverage, part.Left, part.Top, colour);
   }
 }
 

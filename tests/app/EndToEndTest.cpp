@@ -1,4 +1,5 @@
 // The real player under a virtual X server (Xvfb), started by the test.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <thread>
 
@@ -38,10 +40,12 @@ bool OnPath(const std::string& program) {
   return false;
 }
 
-// A child process with extra environment variables.
+// A child process with extra environment variables, its standard error
+// optionally in a file.
 class Child {
  public:
-  Child(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv) {
+  Child(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
+        const std::string& stderrPath = "") {
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
       std::string entry = *e;
@@ -56,7 +60,12 @@ class Child {
     a.push_back(nullptr);
     for (const std::string& s : env) e.push_back(const_cast<char*>(s.c_str()));
     e.push_back(nullptr);
-    if (posix_spawnp(&pid_, a[0], nullptr, nullptr, a.data(), e.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!stderrPath.empty())
+      posix_spawn_file_actions_addopen(&actions, 2, stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (posix_spawnp(&pid_, a[0], &actions, nullptr, a.data(), e.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
   }
   ~Child() {
     if (Running()) {
@@ -100,6 +109,98 @@ std::string Slurp(const std::string& path) {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+// The installed player has no test hooks: an environment variable cannot
+// hide its message boxes or keep it from opening addresses. Only the tests'
+// copy knows the variables.
+TEST(ShippedPlayer, KnowsNoRecorderVariables) {
+  const std::string shipped = Slurp(GLIMMER_PLAYER_PATH);
+  const std::string recording = Slurp(GLIMMER_RECORDING_PLAYER_PATH);
+  ASSERT_FALSE(shipped.empty());
+  for (const char* variable : {"GLIMMER_SHELL_LOG", "GLIMMER_MESSAGEBOX_LOG"}) {
+    EXPECT_EQ(shipped.find(variable), std::string::npos) << variable;
+    EXPECT_NE(recording.find(variable), std::string::npos) << variable;
+  }
+}
+
+// Pictures of 1280 x 720 fill the screen exactly.
+PackageContent ScreenSizedPackage() {
+  PackageContent c = PicturePackage(0);
+  c.Trailer.Seconds = 1;
+  c.ExtraData[kExitlinkText] = "https://example.com/bye";
+  for (int i = 0; i < 3; ++i) {
+    ImageItem item;
+    item.Entry.Ext = ExtField::Of(".png");
+    Bitmap32 b(1280, 720);
+    b.Clear(Palette(i));
+    item.Data = EncodePng(b);
+    c.Images.push_back(item);
+  }
+  return c;
+}
+
+// The player on Qt's offscreen platform with two screens, ended by SIGTERM
+// at random moments: in the middle of fades on either screen, between them,
+// during the start. Every run ends cleanly; the sanitizer build checks that
+// no freed window is drawn into.
+TEST(PlayerOnTwoScreens, EndsCleanlyWhenStoppedAtAnyMoment) {
+  const fs::path dir = fs::temp_directory_path() / ("glimmer-two-screens-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "tmp");
+  {
+    std::ofstream screens(dir / "screens.json");
+    screens << R"({"screens": [{"name": "left", "x": 0, "y": 0, "width": 1280, "height": 720, "logicalDpi": 96},)"
+            << R"( {"name": "right", "x": 1280, "y": 0, "width": 1280, "height": 720, "logicalDpi": 96}]})";
+  }
+  PackageContent c = ScreenSizedPackage();
+  c.Trailer.EffectSpeed = 6;  // fades of about a second
+  c.Trailer.Seconds = 1;
+  const std::string saver = (dir / "test.scr").string();
+  WriteSaver(GLIMMER_RECORDING_PLAYER_PATH, saver, WritePackage(c));
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::vector<std::string> env = {
+      "QT_QPA_PLATFORM=offscreen:configfile=" + (dir / "screens.json").string(),
+      "XDG_CONFIG_HOME=" + (dir / "config").string(),
+      "XDG_DATA_HOME=" + (dir / "data").string(),
+      "XDG_RUNTIME_DIR=" + dir.string(),
+      "TMPDIR=" + (dir / "tmp").string(),
+      "GLIMMER_SHELL_LOG=" + (dir / "shell.log").string(),
+      "GLIMMER_MESSAGEBOX_LOG=" + (dir / "messages.log").string(),
+      // Leaks of the system's libraries at exit are not this test's concern.
+      std::string("ASAN_OPTIONS=") + (asan != nullptr ? std::string(asan) + ":" : "") + "detect_leaks=0"};
+  const unsigned seed = std::random_device{}();
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int> moment(0, 3000);
+  auto tempFolders = [&] {
+    int n = 0;
+    for (const auto& entry : fs::directory_iterator(dir / "tmp"))
+      if (entry.path().filename().string().rfind("glimmerbox-", 0) == 0) ++n;
+    return n;
+  };
+  for (int run = 0; run < 16; ++run) {
+    const int ms = moment(rng);
+    SCOPED_TRACE("seed " + std::to_string(seed) + ", run " + std::to_string(run) + ", SIGTERM after " +
+                 std::to_string(ms) + " ms");
+    const std::string errors = (dir / ("stderr-" + std::to_string(run))).string();
+    Child player({saver, "/s"}, env, errors);
+    // Up once it has extracted its first item (the signals are watched by then).
+    const auto end = Clock::now() + std::chrono::seconds(20);
+    while (tempFolders() == 0 && player.Running() && Clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    ASSERT_TRUE(player.Running()) << Slurp(errors);
+    ASSERT_EQ(kill(player.Pid(), SIGTERM), 0);
+    ASSERT_TRUE(player.WaitExit(std::chrono::seconds(20))) << "the saver did not end on SIGTERM";
+    EXPECT_EQ(player.ExitCode(), 0) << Slurp(errors);
+    const std::string said = Slurp(errors);
+    EXPECT_EQ(said.find("Sanitizer"), std::string::npos) << said;
+    EXPECT_EQ(said.find("runtime error"), std::string::npos) << said;
+    EXPECT_EQ(tempFolders(), 0);
+  }
+  EXPECT_EQ(Slurp((dir / "messages.log").string()), "");
+  EXPECT_EQ(Slurp((dir / "shell.log").string()), "") << "a saver ended by a signal opens no exit link";
+  fs::remove_all(dir);
 }
 
 #ifdef GLIMMER_HAVE_X11
@@ -178,7 +279,7 @@ class PlayerOnXvfb : public ::testing::Test {
   }
   std::string MakeSaver(const PackageContent& content) {
     const std::string path = (dir_ / "test.scr").string();
-    WriteSaver(GLIMMER_PLAYER_PATH, path, WritePackage(content));
+    WriteSaver(GLIMMER_RECORDING_PLAYER_PATH, path, WritePackage(content));
     return path;
   }
   // Polls screenshots until pred holds for one; false after the time.
@@ -194,22 +295,6 @@ class PlayerOnXvfb : public ::testing::Test {
   std::unique_ptr<VirtualDisplay> display_;
   fs::path dir_;
 };
-
-// Pictures of 1280 x 720 fill the screen exactly.
-PackageContent ScreenSizedPackage() {
-  PackageContent c = PicturePackage(0);
-  c.Trailer.Seconds = 1;
-  c.ExtraData[kExitlinkText] = "https://example.com/bye";
-  for (int i = 0; i < 3; ++i) {
-    ImageItem item;
-    item.Entry.Ext = ExtField::Of(".png");
-    Bitmap32 b(1280, 720);
-    b.Clear(Palette(i));
-    item.Data = EncodePng(b);
-    c.Images.push_back(item);
-  }
-  return c;
-}
 
 TEST_F(PlayerOnXvfb, SaverShowsPicturesThroughEffectsAndEndsOnAKey) {
   const std::string saver = MakeSaver(ScreenSizedPackage());
@@ -247,7 +332,8 @@ int PlayerTempFolders(const fs::path& tmp) {
 }
 
 // The screen-saver daemon ends a saver with SIGTERM, often in the middle of
-// an effect: the player closes as on input and leaves no temporary files.
+// an effect: the player closes as on input, but opens no exit link, and
+// leaves no temporary files.
 TEST_F(PlayerOnXvfb, SaverEndsCleanlyOnSigterm) {
   const std::string saver = MakeSaver(ScreenSizedPackage());
   const fs::path tmp = dir_ / "tmp";
@@ -269,7 +355,7 @@ TEST_F(PlayerOnXvfb, SaverEndsCleanlyOnSigterm) {
   ASSERT_TRUE(player.WaitExit(std::chrono::seconds(10))) << "the saver did not end on SIGTERM";
   EXPECT_EQ(player.ExitCode(), 0);
   EXPECT_EQ(PlayerTempFolders(tmp), 0) << "the temporary folder was left behind";
-  EXPECT_EQ(Slurp((dir_ / "shell.log").string()), "https://example.com/bye\n");
+  EXPECT_EQ(Slurp((dir_ / "shell.log").string()), "");
 }
 
 TEST_F(PlayerOnXvfb, PreviewDrawsIntoTheForeignWindow) {
@@ -292,9 +378,10 @@ TEST_F(PlayerOnXvfb, PreviewDrawsIntoTheForeignWindow) {
   EXPECT_TRUE(player.WaitExit(std::chrono::seconds(10))) << "the preview did not end with its host window";
 }
 
-TEST_F(PlayerOnXvfb, AFileWithoutAPackageShowsOneMessageAndEnds) {
-  Child player({GLIMMER_PLAYER_PATH, "/s"}, Env());
+TEST_F(PlayerOnXvfb, AFileWithoutAPackageShowsOneMessageAndEndsWithAFailure) {
+  Child player({GLIMMER_RECORDING_PLAYER_PATH, "/s"}, Env());
   ASSERT_TRUE(player.WaitExit(std::chrono::seconds(20)));
+  EXPECT_EQ(player.ExitCode(), 1);
   EXPECT_EQ(Slurp((dir_ / "messages.log").string()),
             "[Screen Saver] flags=16\n"
             "The screen saver can not run because of one of the following reasons:\r\n\r\n* The file is corrupted\r\n"

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "AppFixture.h"
 
 namespace glimmer::testing {
@@ -9,11 +11,16 @@ struct ExitSettings {
   bool Move = true, Button = true, Keyboard = true, Esc = true;
 };
 
-// A running full-screen saver of three pictures.
+constexpr const char* kBye = "https://example.com/bye";
+
+// A running full-screen saver of three pictures; password: the desktop's
+// "ScreenSaveUsePassword" when it starts.
 struct Running {
-  explicit Running(ExitSettings e = {}, std::string exitLink = "https://example.com/bye", std::string f1Link = "")
+  explicit Running(ExitSettings e = {}, std::string exitLink = kBye, std::string f1Link = "",
+                   std::optional<uint32_t> password = std::nullopt)
       : saver({"/s"}, MakeFile(e, std::move(exitLink), std::move(f1Link))) {
     saver.S.Cur.Position = Point{100, 100};
+    if (password) saver.S.Registry.WriteInteger(kDesktopKey, "ScreenSaveUsePassword", *password);
     saver.Window->Create();
     saver.Window->FormShow();
   }
@@ -147,6 +154,16 @@ TEST(InputFilter, F2SetsTheWallpaperOnKeyDownAndEndsOnKeyUp) {
   EXPECT_TRUE(r.Closed());
 }
 
+TEST(InputFilter, F2WithoutAnyPictureDoesNothing) {
+  SaverUnderTest s({"/s"}, WritePackageFile(PicturePackage(0)));
+  s.Window->Create();
+  s.Window->FormShow();
+  EXPECT_NO_THROW(s.Window->DeactivateScrSaver(KeyMsg(kWmKeyDown, kVkF2)));
+  EXPECT_FALSE(s.Window->Closed());
+  EXPECT_TRUE(s.S.SysParams.WallpaperPath.empty());
+  EXPECT_FALSE(s.S.Registry.KeyExists(kDesktopKey));
+}
+
 TEST(InputFilter, F2DuringAMovieItemDoesNothing) {
   Running r;
   r.saver.Window->CurrentPicture = -1;
@@ -155,13 +172,8 @@ TEST(InputFilter, F2DuringAMovieItemDoesNothing) {
   EXPECT_TRUE(r.saver.S.SysParams.WallpaperPath.empty());
 }
 
-void SetPassword(SaverUnderTest& s, uint32_t on) {
-  s.S.Registry.WriteInteger(kDesktopKey, "ScreenSaveUsePassword", on);
-}
-
 TEST(FinishScreenSaver, ARefusedPasswordKeepsTheSaverRunning) {
-  Running r;
-  SetPassword(r.saver, 1);
+  Running r({}, kBye, "", 1);
   r.saver.S.Passwords.Answers = {false, true};
   r.saver.ItemTimer().SetEnabled(false);
   const int hiddenCount = r.saver.S.Cur.Counter.Count();
@@ -179,8 +191,7 @@ TEST(FinishScreenSaver, ARefusedPasswordKeepsTheSaverRunning) {
 
 TEST(FinishScreenSaver, NoPasswordSettingMeansNoPrompt) {
   for (uint32_t on : {0u, 2u}) {
-    Running r;
-    SetPassword(r.saver, on);
+    Running r({}, kBye, "", on);
     r.Send(KeyMsg(kWmKeyDown, 'A'));
     EXPECT_TRUE(r.Closed());
     EXPECT_EQ(r.saver.S.Passwords.Prompts, on == 0 ? 0 : 1);
@@ -188,8 +199,7 @@ TEST(FinishScreenSaver, NoPasswordSettingMeansNoPrompt) {
 }
 
 TEST(FinishScreenSaver, WithoutAPasswordServiceTheSaverEnds) {
-  Running r;
-  SetPassword(r.saver, 1);
+  Running r({}, kBye, "", 1);
   r.saver.S.Passwords.Verifier = false;
   r.saver.S.Passwords.Answers = {false};
   r.Send(KeyMsg(kWmKeyDown, 'A'));
@@ -198,8 +208,7 @@ TEST(FinishScreenSaver, WithoutAPasswordServiceTheSaverEnds) {
 }
 
 TEST(FinishScreenSaver, IdleEndChecksThePasswordBeforeStoppingTheMusic) {
-  Running r;
-  SetPassword(r.saver, 1);
+  Running r({}, kBye, "", 1);
   r.Send(KeyMsg(kWmKeyDown, 'A'));
   const FakeJournal& j = r.saver.S.Journal;
   ASSERT_TRUE(r.Closed());
@@ -208,8 +217,7 @@ TEST(FinishScreenSaver, IdleEndChecksThePasswordBeforeStoppingTheMusic) {
 }
 
 TEST(FinishScreenSaver, AnEndDuringATransitionWaitsForTheWorker) {
-  Running r;
-  SetPassword(r.saver, 1);
+  Running r({}, kBye, "", 1);
   TSSWindow& w = *r.saver.Window;
   // The first tick starts a fade from picture 0 to the next one; the worker
   // waits on its first publication until the test pumps.
@@ -234,8 +242,7 @@ TEST(FinishScreenSaver, AnEndDuringATransitionWaitsForTheWorker) {
 }
 
 TEST(FinishScreenSaver, RestartTimerAfterARefusedDeferredEndAsksAgainOnEachTick) {
-  Running r;
-  SetPassword(r.saver, 1);
+  Running r({}, kBye, "", 1);
   r.saver.S.Passwords.Answers = {false, false};
   Trans().TransitionAbort = true;
   r.saver.Window->RestartTimer();
@@ -245,6 +252,49 @@ TEST(FinishScreenSaver, RestartTimerAfterARefusedDeferredEndAsksAgainOnEachTick)
   EXPECT_EQ(r.saver.S.Passwords.Prompts, 2);
   EXPECT_TRUE(r.saver.ItemTimer().Fire());
   EXPECT_TRUE(r.Closed());
+}
+
+// The session or the screen-saver daemon ends the saver: it closes as on
+// input, but starts no browser.
+TEST(FinishScreenSaver, AnEndByTheSystemOpensNoExitLink) {
+  Running r;
+  r.saver.Window->EndBySystem();
+  EXPECT_TRUE(r.Closed());
+  EXPECT_TRUE(r.saver.S.Sh.Opened.empty());
+  EXPECT_GE(r.saver.S.Journal.IndexOf("spi.running 0"), 0);
+}
+
+// The window manager's close goes the way of an ending input: the password
+// first, and a transition is waited for.
+TEST(FinishScreenSaver, AWindowManagerCloseEndsTheSaverAsInputDoes) {
+  Running r({}, kBye, "", 1);
+  r.saver.S.Passwords.Answers = {false, true};
+  EXPECT_FALSE(r.saver.Window->CloseRequested());
+  EXPECT_FALSE(r.Closed());
+  EXPECT_EQ(r.saver.S.Passwords.Prompts, 1);
+  EXPECT_FALSE(r.saver.Window->CloseRequested());
+  EXPECT_TRUE(r.Closed());
+  EXPECT_EQ(r.saver.S.Passwords.Prompts, 2);
+
+  Running busy;
+  TSSWindow& w = *busy.saver.Window;
+  w.Data.Settings.Effect = std::string(1, static_cast<char>(115));
+  busy.saver.ItemTimer().Fire();
+  ASSERT_TRUE(Trans().TransitionBusy.load());
+  EXPECT_FALSE(w.CloseRequested());
+  EXPECT_FALSE(busy.Closed());
+  EXPECT_TRUE(Trans().SkipFinalFrame.load());
+  ASSERT_TRUE(busy.saver.Invoker.PumpUntil([&] { return busy.Closed(); }));
+}
+
+TEST(FinishScreenSaver, OtherModesCloseAtOnce) {
+  for (const char* mode : {"/c", "/p"}) {
+    SaverUnderTest s({mode, "1234"}, WritePackageFile(PicturePackage(1)));
+    s.S.Registry.WriteInteger(kDesktopKey, "ScreenSaveUsePassword", 1);
+    s.Window->Create();
+    EXPECT_TRUE(s.Window->CloseRequested()) << mode;
+    EXPECT_EQ(s.S.Passwords.Prompts, 0) << mode;
+  }
 }
 
 }  // namespace

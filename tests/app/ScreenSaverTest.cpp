@@ -2,6 +2,7 @@
 
 #include "AppFixture.h"
 #include "app/Entry.h"
+#include "platform/RegistryStore.h"
 
 namespace glimmer::testing {
 namespace {
@@ -124,6 +125,85 @@ TEST(ScreenSaverModes, VerifyPasswordWithAPassword) {
     TScreenSaver saver(form, services.Make(), {"/s"});
     EXPECT_EQ(saver.VerifyPassword(), answer);
     EXPECT_EQ(services.Cur.Counter.Count(), answer ? 1 : 0);
+  }
+}
+
+// A store that fails every call once it is broken.
+class BreakableStore final : public RegistryStore {
+ public:
+  bool KeyExists(std::string_view key) override {
+    Check();
+    return Inner.KeyExists(key);
+  }
+  std::optional<RegistryValue> Read(std::string_view key, std::string_view name) override {
+    Check();
+    return Inner.Read(key, name);
+  }
+  void Write(std::string_view key, const RegistryValues& values) override {
+    Check();
+    Inner.Write(key, values);
+  }
+  MemoryRegistryStore Inner;
+  bool Broken = false;
+
+ private:
+  void Check() const {
+    if (Broken) throw RegistryError("database disk image is malformed");
+  }
+};
+
+// The desktop's password setting is read when the saver starts; a store
+// that fails later keeps it, and one that cannot be read asks for the
+// password rather than letting anyone out.
+TEST(ScreenSaverModes, ThePasswordSettingIsReadAtTheStartAndNeverFailsOpen) {
+  struct Case {
+    std::optional<uint32_t> Stored;
+    bool BrokenAtStart;
+    bool Asks;
+  } cases[] = {{1u, false, true}, {0u, false, false}, {std::nullopt, false, false}, {std::nullopt, true, true}};
+  for (const Case& c : cases) {
+    FakeJournal journal;
+    FakeForm form(journal);
+    FakeServices s;
+    BreakableStore store;
+    if (c.Stored) store.Inner.WriteInteger(kDesktopKey, "ScreenSaveUsePassword", *c.Stored);
+    store.Broken = c.BrokenAtStart;
+    s.Passwords.Answers = {false};
+    Platform platform{store, s.Cur, s.Sh, s.SysParams, s.Keys, s.Screens, s.Desktop, s.Passwords, s.Messages,
+                      s.Media, s.Flash, s.Timers, s.Clk, s.Rng};
+    TScreenSaver saver(form, platform, {"/s"});
+    ::testing::internal::CaptureStderr();
+    saver.Loaded();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.find("malformed") != std::string::npos, c.BrokenAtStart) << said;
+    store.Broken = true;
+    if (c.Stored) store.Inner.WriteInteger(kDesktopKey, "ScreenSaveUsePassword", 1 - *c.Stored);
+    EXPECT_EQ(saver.VerifyPassword(), !c.Asks) << c.Stored.value_or(99) << " " << c.BrokenAtStart;
+    EXPECT_EQ(s.Passwords.Prompts, c.Asks ? 1 : 0);
+  }
+}
+
+// Any error of the start routine: the cursor is shown, the message comes up
+// and the program ends, reporting a failure.
+TEST(ScreenSaverModes, AStartErrorShowsTheCursorAndItsMessageThenEnds) {
+  for (const char* mode : {"/s", "/c"}) {
+    SaverUnderTest s({mode}, WritePackageFile(PicturePackage(2)));
+    s.Window->LoadMelody = [](int) { throw std::runtime_error("no sound device"); };
+    s.Window->ConfigPanelStart = [] { throw std::runtime_error("no sound device"); };
+    s.Window->Create();
+    ASSERT_EQ(s.S.Messages.Boxes.size(), 1u) << mode;
+    EXPECT_EQ(s.S.Messages.Boxes[0].Text, "no sound device");
+    EXPECT_EQ(s.S.Messages.Boxes[0].Flags, kMbIconError);
+    // The cursor is visible while the message is up.
+    int count = 0;
+    for (const std::string& e : s.S.Journal.Entries) {
+      if (e.rfind("messagebox", 0) == 0) break;
+      if (e == "cursor.show") ++count;
+      if (e == "cursor.hide") --count;
+    }
+    EXPECT_GE(count, 0) << mode;
+    EXPECT_TRUE(s.Form.Terminated) << mode;
+    EXPECT_TRUE(s.Window->StartFailed()) << mode;
   }
 }
 

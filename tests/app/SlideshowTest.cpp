@@ -196,6 +196,42 @@ TEST(StartRoutine, NoItemExtractableShowsTheBrokenPackageMessage) {
   EXPECT_EQ(TempItemFiles(), 0u);
 }
 
+// An error that escapes an item (here the Flash hook) is caught at the
+// tick: that item is skipped and the show goes on.
+TEST(TimerTick, AnErrorInTheTickSkipsTheItemAndTheShowGoesOn) {
+  auto s = StartSaver(PicturePackage(3));
+  TSSWindow& w = *s->Window;
+  w.Data.Settings.Effect.clear();
+  w.FlashPlaying = true;
+  w.CloseAndStopFlash = [] { throw std::runtime_error("the movie does not stop"); };
+  ASSERT_EQ(w.Counter, 1);
+  EXPECT_NO_THROW(s->ItemTimer().Fire());
+  EXPECT_EQ(w.Counter, 2);
+  EXPECT_TRUE(s->ItemTimer().Enabled());
+  w.CloseAndStopFlash = nullptr;
+  w.FlashPlaying = false;
+  ASSERT_TRUE(s->ItemTimer().Fire());
+  EXPECT_EQ(w.CurrentItem, 2);
+  EXPECT_EQ(s->Form.Image32().Screen().At(400, 300), Palette(w.CurrentItem));
+}
+
+// A worker drawing into the second screen's window when the window closes
+// has ended before that window is freed.
+TEST(CloseHandler, ATransitionOnTheSecondScreenEndsBeforeItsWindowIsFreed) {
+  SaverUnderTest s({"/s"}, WritePackageFile(PicturePackage(3)));
+  s.S.Screens.Rects = {Rect{0, 0, 800, 600}, Rect{800, 0, 1600, 600}};
+  s.Window->Create();
+  ASSERT_TRUE(s.Window->MultiMonitor);
+  // The next picture goes to the second screen through a fade; the worker
+  // waits on its first publication.
+  ASSERT_TRUE(s.ItemTimer().Fire());
+  ASSERT_FALSE(s.Window->ShowOnPrimary);
+  ASSERT_TRUE(Trans().TransitionBusy.load());
+  s.Form.Close();
+  EXPECT_FALSE(Trans().TransitionBusy.load()) << "the worker outlived the close handler";
+  EXPECT_EQ(s.Window->SecondForm, nullptr);
+}
+
 TEST(CloseHandler, SaverModeInOrder) {
   PackageContent p = PicturePackage(3);
   p.ExtraData[kExitlinkText] = "https://example.com/bye";
@@ -258,6 +294,8 @@ TEST(BrokenPackage, OneMessageBoxThenTermination) {
               "* Your computer is out of resources\r\n* Windows error");
     EXPECT_EQ(s.S.Messages.Boxes[0].Flags, kMbIconError);
     EXPECT_TRUE(s.Form.Terminated);
+    EXPECT_TRUE(s.Window->StartFailed());
+    EXPECT_TRUE(s.S.Cur.Counter.Visible());
     EXPECT_EQ(s.S.Keys.Registered.size(), 2u);  // hot keys still registered
     EXPECT_FALSE(s.Form.Hooked);
   }

@@ -217,6 +217,25 @@ TEST(DrawBackgroundPictureTest, TransparencyKeptAtNaturalSizeBlackWhenScaled) {
   EXPECT_EQ(canvas.At(1, 1), 0xFF000000u);
 }
 
+// A 32-bit bitmap usually leaves its alpha at 0: drawn without alpha it keeps
+// its colours whether tiled, fitted or centred.
+TEST(DrawBackgroundPictureTest, PicturesWithoutAlphaKeepTheirColoursInEveryMode) {
+  Bitmap32 small(2, 2);
+  small.Clear(0x00C0A080u);
+  Bitmap32 large(8, 8);
+  large.Clear(0x00C0A080u);
+  const struct {
+    int mode;
+    const Bitmap32& picture;
+  } cases[] = {{0, small}, {1, small}, {2, small}, {2, large}, {7, large}};
+  for (const auto& c : cases) {
+    Bitmap32 canvas(4, 4);
+    canvas.Clear(0xFF405060u);
+    DrawBackgroundPicture(canvas, 4, 4, c.mode, c.picture, false);
+    EXPECT_EQ(canvas.At(1, 1) & 0x00FFFFFFu, 0x00C0A080u) << c.mode << " " << c.picture.Width();
+  }
+}
+
 TEST(DrawBackgroundPictureTest, TracesTheMode) {
   std::vector<std::string> texts;
   TraceHook previous = SetTraceHook([&](std::string_view t) { texts.emplace_back(t); });

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "slides/Font.h"
@@ -165,6 +171,115 @@ TEST(TextOverlayTest, StrikeOutAndItalicChangeTheDrawing) {
   DrawTextOverlay(italic, "oooo", 0x00FFFFFF, 0, "", 16, kTextItalic, 0, 0, true, false, false);
   EXPECT_NE(plain, struck);
   EXPECT_NE(plain, italic);
+}
+
+// A caption cut by the frame's edges draws the same pixels as the same
+// caption drawn whole on a larger frame.
+TEST(TextOverlayTest, ClippedCaptionMatchesTheWholeOne) {
+  for (bool lineByLine : {false, true}) {
+    Bitmap32 whole = Frame(400, 300);
+    DrawTextOverlay(whole, "Clipped\nCaption", 0x00FFFFFF, 0x000000FF, "", 24, kTextUnderline, 70, 0, true, lineByLine,
+                    true, 400, 300);
+    Bitmap32 part = Frame(60, 30);
+    DrawTextOverlay(part, "Clipped\nCaption", 0x00FFFFFF, 0x000000FF, "", 24, kTextUnderline, -30, 0, true, lineByLine,
+                    true, 400, 300);
+    bool same = true;
+    for (int y = 0; y < part.Height(); ++y)
+      for (int x = 0; x < part.Width(); ++x) same = same && part.At(x, y) == whole.At(x + 100, y + 100);
+    EXPECT_TRUE(same) << lineByLine;
+    EXPECT_NE(part, Frame(60, 30)) << lineByLine;
+  }
+}
+
+// Sizes and margins come from the package: the extremes of an int neither
+// overflow nor allocate beyond the frame; a margin past the screen puts the
+// caption off it.
+TEST(TextOverlayTest, ExtremeSizesAndMarginsAreClamped) {
+  const struct {
+    int size, margin, position;
+    bool drawn;
+  } cases[] = {
+      {INT_MIN, 0, 6, true},   {INT_MAX, 0, 6, true},   {INT_MIN + 1, 0, 0, true},     {12, INT_MAX, 0, false},
+      {12, INT_MAX, 4, false}, {12, INT_MIN, 0, false}, {12, INT_MIN, 4, false},       {12, INT_MIN, 6, true},
+      {12, INT_MAX, 2, false}, {INT_MAX, INT_MAX, 5, false}, {INT_MIN, INT_MIN, 1, false},
+  };
+  for (const auto& c : cases) {
+    for (bool lineByLine : {false, true}) {
+      Bitmap32 frame = Frame(200, 100);
+      DrawTextOverlay(frame, "Caption", 0x00FFFFFF, 0x000000FF, "", c.size, 0, c.margin, c.position, false, lineByLine,
+                      true);
+      EXPECT_EQ(frame != Frame(200, 100), c.drawn) << c.size << " " << c.margin << " " << c.position << " " << lineByLine;
+    }
+  }
+  // The longest caption at the largest size costs no more memory than the
+  // frame, and its middle still reaches the frame.
+  std::string blocks;
+  for (int i = 0; i < 251; ++i) blocks += "\u2588";
+  for (bool lineByLine : {false, true}) {
+    Bitmap32 frame = Frame(200, 100);
+    DrawTextOverlay(frame, blocks, 0x00FFFFFF, 0x000000FF, "", INT_MAX, 0, 0, 6, true, lineByLine, false);
+    EXPECT_NE(frame, Frame(200, 100)) << lineByLine;
+  }
+}
+
+// A fontconfig of its own: "Liberation Serif" from one folder, DejaVu Sans
+// (which "Verdana" stands for) from another, so that a test can break either
+// file after fontconfig has indexed it.
+struct PrivateFonts {
+  std::filesystem::path Dir;
+  std::filesystem::path Named, Default;
+  bool Ok = false;
+  PrivateFonts() {
+    namespace fs = std::filesystem;
+    const fs::path serif = "/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf";
+    const fs::path sans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    if (!fs::exists(serif) || !fs::exists(sans)) return;
+    Dir = fs::temp_directory_path() / ("glimmer-fonts-" + std::to_string(getpid()));
+    fs::create_directories(Dir / "named");
+    fs::create_directories(Dir / "default");
+    Named = Dir / "named" / "caption.ttf";
+    Default = Dir / "default" / "fallback.ttf";
+    fs::copy_file(serif, Named, fs::copy_options::overwrite_existing);
+    fs::copy_file(sans, Default, fs::copy_options::overwrite_existing);
+    std::ofstream conf(Dir / "fonts.conf");
+    conf << "<?xml version=\"1.0\"?>\n<fontconfig>\n"
+         << "<dir>" << (Dir / "named").string() << "</dir>\n<dir>" << (Dir / "default").string() << "</dir>\n"
+         << "<cachedir>" << (Dir / "cache").string() << "</cachedir>\n"
+         << "<alias><family>Verdana</family><prefer><family>DejaVu Sans</family></prefer></alias>\n</fontconfig>\n";
+    Ok = conf.good();
+  }
+  ~PrivateFonts() {
+    std::error_code ignored;
+    if (!Dir.empty()) std::filesystem::remove_all(Dir, ignored);
+  }
+};
+
+// 0 when the caption falls back to the default font and, with no font left,
+// to no caption; another status names the step that failed.
+int CaptionWithBrokenFonts() {
+  PrivateFonts fonts;
+  if (!fonts.Ok) return 10;
+  setenv("FONTCONFIG_FILE", (fonts.Dir / "fonts.conf").c_str(), 1);
+  if (OpenFont("Liberation Serif", 16, false, false)->FilePath() != fonts.Named.string()) return 11;
+  std::filesystem::resize_file(fonts.Named, 16);  // broken after fontconfig indexed it
+  Bitmap32 fallback = Frame();
+  DrawTextOverlay(fallback, "Caption", 0x00FFFFFF, 0x000000FF, "Liberation Serif", 14, 0, 10, 0, true, false, false);
+  Bitmap32 expected = Frame();
+  DrawTextOverlay(expected, "Caption", 0x00FFFFFF, 0x000000FF, "Verdana", 14, 0, 10, 0, true, false, false);
+  if (fallback == Frame()) return 12;
+  if (fallback != expected) return 13;
+  std::filesystem::resize_file(fonts.Default, 16);
+  Bitmap32 none = Frame();
+  DrawTextOverlay(none, "Caption", 0x00FFFFFF, 0x000000FF, "Liberation Serif", 15, 0, 10, 0, false, true, false);
+  if (none != Frame()) return 14;
+  if (MeasureCaption("Caption", "Liberation Serif", 15, 0).Width != 0) return 15;
+  return 0;
+}
+
+// In a process of its own: fontconfig reads its configuration once.
+TEST(TextOverlayTest, CaptionFontThatCannotBeLoadedFallsBackToTheDefaultThenToNone) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::exit(CaptionWithBrokenFonts()), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

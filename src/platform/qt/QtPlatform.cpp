@@ -11,19 +11,17 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QUrl>
-#include <cstdlib>
+#include <cstdio>
 #include <cstring>
 
 namespace glimmer {
 
 namespace {
 
-// Appends one record to the file named by an environment variable; false
-// when the variable is not set.
-bool AppendToLogNamedBy(const char* variable, const QByteArray& record) {
-  const char* path = std::getenv(variable);
-  if (path == nullptr || *path == 0) return false;
-  QFile file(QString::fromLocal8Bit(path));
+// Appends one record to the file; false when no file is named.
+bool AppendRecord(const std::string& path, const QByteArray& record) {
+  if (path.empty()) return false;
+  QFile file(QString::fromStdString(path));
   if (file.open(QIODevice::Append)) file.write(record);
   return true;
 }
@@ -66,7 +64,7 @@ Point QtCursor::GetCursorPos() {
 
 void QtShell::OpenUrl(const std::string& address) {
   if (!IsOpenableAddress(address)) return;
-  if (AppendToLogNamedBy("GLIMMER_SHELL_LOG", QByteArray::fromStdString(address + "\n"))) return;
+  if (AppendRecord(record_, QByteArray::fromStdString(address + "\n"))) return;
   QDesktopServices::openUrl(QUrl(QString::fromStdString(address)));
 }
 
@@ -96,6 +94,12 @@ void QtSystemParameters::ApplyDeskWallpaper(const std::string& path, bool stretc
         RunProgram("xfconf-query", {"-c", "xfce4-desktop", "-p", property, "-s", stretched ? "3" : "1"});
       }
     }
+  } else {
+    const QByteArray name = qgetenv("XDG_CURRENT_DESKTOP");
+    std::fprintf(stderr,
+                 "glimmerbox-player: the wallpaper is in %s, but this desktop (%s) has no wallpaper setting known "
+                 "to the player: set it there by hand\n",
+                 path.c_str(), name.isEmpty() ? "XDG_CURRENT_DESKTOP is not set" : name.constData());
   }
 }
 
@@ -136,7 +140,7 @@ void QtDesktopCapture::CopyDesktop(Bitmap32& canvas, int width, int height) {
 int QtMessageBox::Show(const std::string& text, const std::string& caption, unsigned flags) {
   QByteArray record = QByteArray::fromStdString("[" + caption + "] flags=" + std::to_string(flags) + "\n" + text +
                                                 "\n--end--\n");
-  if (AppendToLogNamedBy("GLIMMER_MESSAGEBOX_LOG", record)) return kIdOk;
+  if (AppendRecord(record_, record)) return kIdOk;
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   switch (flags & 0xF0) {
     case kMbIconError: icon = QMessageBox::Critical; break;

@@ -1,9 +1,8 @@
 // The Linux implementations of the platform services, on Qt 6 (plus PAM for
 // the password and Xlib for the hot keys where the display is X11).
 //
-// Test hooks, read from the environment:
-//   GLIMMER_SHELL_LOG=FILE       addresses are appended to FILE, not opened
-//   GLIMMER_MESSAGEBOX_LOG=FILE  message boxes are appended to FILE, not shown
+// The shell and the message box can record into a file instead of acting,
+// for the end-to-end tests: only the player's test copy switches that on.
 #pragma once
 
 #include <QObject>
@@ -29,6 +28,11 @@ class QtCursor final : public Cursor {
 class QtShell final : public Shell {
  public:
   void OpenUrl(const std::string& address) override;
+  // Addresses are appended to the file, one a line, instead of being opened.
+  void RecordTo(std::string path) { record_ = std::move(path); }
+
+ private:
+  std::string record_;
 };
 
 class QtSystemParameters final : public SystemParameters {
@@ -82,6 +86,11 @@ bool CheckOwnPassword(const std::string& password);
 class QtMessageBox final : public MessageBox {
  public:
   int Show(const std::string& text, const std::string& caption, unsigned flags) override;
+  // Boxes are appended to the file and answered with OK instead of shown.
+  void RecordTo(std::string path) { record_ = std::move(path); }
+
+ private:
+  std::string record_;
 };
 
 // Music and video come later; until then the device opens and plays nothing.

@@ -34,16 +34,11 @@ std::string Slurp(const std::string& path) {
 }
 
 struct TempLog {
-  explicit TempLog(const char* variable) : Variable(variable) {
-    Path = (std::filesystem::temp_directory_path() / (std::string(variable) + std::to_string(getpid()))).string();
-    std::filesystem::remove(Path);
-    setenv(variable, Path.c_str(), 1);
-  }
-  ~TempLog() {
-    unsetenv(Variable);
+  explicit TempLog(const char* name) {
+    Path = (std::filesystem::temp_directory_path() / (std::string(name) + std::to_string(getpid()))).string();
     std::filesystem::remove(Path);
   }
-  const char* Variable;
+  ~TempLog() { std::filesystem::remove(Path); }
   std::string Path;
 };
 
@@ -74,17 +69,37 @@ TEST(QtPlatform, CursorCounts) {
   EXPECT_EQ(cursor.ShowCursor(true), 1);
 }
 
-TEST(QtPlatform, ShellAndMessageBoxLogInTestMode) {
+TEST(QtPlatform, ShellAndMessageBoxRecordWhenTold) {
   App();
-  TempLog shellLog("GLIMMER_SHELL_LOG");
-  TempLog boxLog("GLIMMER_MESSAGEBOX_LOG");
+  TempLog shellLog("glimmer-shell-log");
+  TempLog boxLog("glimmer-box-log");
   QtShell shell;
+  shell.RecordTo(shellLog.Path);
   shell.OpenUrl("https://example.com/a");
   shell.OpenUrl("file:///etc/passwd");
   EXPECT_EQ(Slurp(shellLog.Path), "https://example.com/a\n");
   QtMessageBox box;
+  box.RecordTo(boxLog.Path);
   EXPECT_EQ(box.Show("line 1\r\nline 2", "Screen Saver", kMbIconError), kIdOk);
   EXPECT_EQ(Slurp(boxLog.Path), "[Screen Saver] flags=16\nline 1\r\nline 2\n--end--\n");
+}
+
+// A desktop whose wallpaper setting the player does not know: the user is
+// told where the file is.
+TEST(QtPlatform, WallpaperOnAnUnknownDesktopIsReportedOnStderr) {
+  App();
+  const QByteArray saved = qgetenv("XDG_CURRENT_DESKTOP");
+  qputenv("XDG_CURRENT_DESKTOP", "Glimmer-Test-Desktop");
+  ::testing::internal::CaptureStderr();
+  QtSystemParameters().ApplyDeskWallpaper("/home/u/.local/share/glimmerbox/Screen Saver Wallpaper.bmp", false);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  if (saved.isNull()) {
+    qunsetenv("XDG_CURRENT_DESKTOP");
+  } else {
+    qputenv("XDG_CURRENT_DESKTOP", saved);
+  }
+  EXPECT_NE(said.find("/home/u/.local/share/glimmerbox/Screen Saver Wallpaper.bmp"), std::string::npos) << said;
+  EXPECT_NE(said.find("Glimmer-Test-Desktop"), std::string::npos) << said;
 }
 
 TEST(QtPlatform, InvokerRunsWorkOnTheGuiThread) {
