@@ -185,11 +185,24 @@ TEST(ScreenSaverModes, ThePasswordSettingIsReadAtTheStartAndNeverFailsOpen) {
 
 // Any error of the start routine: the cursor is shown, the message comes up
 // and the program ends, reporting a failure.
+namespace {
+// A configuration panel whose preview cannot start.
+class FailingPanel : public ConfigPanel {
+ public:
+  void LoadBannerImage(const std::string&, const Package&) override {}
+  void ApplySettings(const SaverData&) override {}
+  int ShowControls(const Package&) override { return 0; }
+  void StartPreview(const Package&) override { throw std::runtime_error("no sound device"); }
+  SaverSettings Settings() const override { return {}; }
+};
+}  // namespace
+
 TEST(ScreenSaverModes, AStartErrorShowsTheCursorAndItsMessageThenEnds) {
   for (const char* mode : {"/s", "/c"}) {
     SaverUnderTest s({mode}, WritePackageFile(PicturePackage(2)));
+    FailingPanel panel;
     s.Window->LoadMelody = [](int) { throw std::runtime_error("no sound device"); };
-    s.Window->ConfigPanelStart = [] { throw std::runtime_error("no sound device"); };
+    s.Window->Config = &panel;
     s.Window->Create();
     ASSERT_EQ(s.S.Messages.Boxes.size(), 1u) << mode;
     EXPECT_EQ(s.S.Messages.Boxes[0].Text, "no sound device");
