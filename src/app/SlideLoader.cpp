@@ -91,7 +91,6 @@ void TSSWindow::LoadImage(int index, bool fromDesktop) {
     glimmer::CopyRect(form_.Image32().Bitmap, 0, 0, frame, frame.BoundsRect());
   }
   try {
-    FlashPlaying = false;
     const ImageEntry& entry = Data.Pkg.Images.at(static_cast<size_t>(index));
     MemImage& mem = MemImages.at(static_cast<size_t>(index));
     const int stretch = entry.ItemStretch != -1 ? entry.ItemStretch : Data.Settings.Stretch;
@@ -101,11 +100,23 @@ void TSSWindow::LoadImage(int index, bool fromDesktop) {
     if (!mem.Loaded) ExtractImageItem(context_.ExePath, Data.Pkg, index);
     const ItemKind kind = KindOfExt(ext);
     if (kind != ItemKind::Picture) {
-      if (!PlayMovie) throw std::runtime_error("no movie player");
       glimmer::CopyRect(form_.Image32().Bitmap, 0, 0, frame, frame.BoundsRect());
       if (MultiMonitor && SecondImage32 != nullptr)
         glimmer::CopyRect(SecondImage32->Bitmap, 0, 0, frame, frame.BoundsRect());
-      PlayMovie(index, kind, *path);
+      if (kind == ItemKind::Video) {
+        try {
+          movies_->PlayVideo(*path, stretch, frame.Width(), frame.Height());
+        } catch (...) {
+          music_->ResumeAfterVideo();  // the music was closed for the video
+          throw;
+        }
+      } else {
+        flash_->PlayFlash(*path, stretch, frame.Width(), frame.Height(),
+                          Data.Pkg.Images[static_cast<size_t>(index)].Duration);
+      }
+      CurrentPicture = -1;
+      CurrentItem = index;
+      Data.Settings.DesktopStart = false;
     } else {
       TImage32* target = &form_.Image32();
       if (!fromDesktop) {

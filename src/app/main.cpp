@@ -10,6 +10,8 @@
 #include "app/Entry.h"
 #include "app/QtSaverForm.h"
 #include "app/SaverMain.h"
+#include "media/StandInFlash.h"
+#include "package/FlashProvisioning.h"
 #include "platform/SqliteRegistryStore.h"
 #include "platform/qt/QtMainThreadInvoker.h"
 #include "platform/qt/QtPlatform.h"
@@ -19,6 +21,13 @@
 using namespace glimmer;
 
 namespace {
+
+// The registration tool: the glimmerbox tool named by $GLIMMERBOX_TOOL, else
+// found in PATH.
+std::string RegistrationTool() {
+  const QByteArray tool = qgetenv("GLIMMERBOX_TOOL");
+  return tool.isEmpty() ? std::string("glimmerbox") : tool.toStdString();
+}
 
 // A transition still running when the loop ends is aborted; its last
 // publications need the event loop, so keep it turning until it is done.
@@ -51,7 +60,9 @@ int main(int argc, char** argv) {
   SystemClock clock;
   StdRandom random;
   QtPlatformServices services;
-  Platform platform = services.Make(*registry, clock, random);
+  StandInFlashControlFactory flash(*registry, services.Canvas, clock);
+  Platform platform = services.Make(*registry, clock, random, flash);
+  PosixProcessRunner processes;
   QtMainThreadInvoker invoker;
 
   SaverContext context;
@@ -62,6 +73,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<QtSaverForm> form;
   std::unique_ptr<TSSWindow> window;
   bool terminate = false;
+  std::string applicationTitle = kDefaultTitle;
   bool endSignalled = false;
 
   StartUpSteps steps;
@@ -74,11 +86,15 @@ int main(int argc, char** argv) {
     window->Create();
   };
   steps.DiscardMainWindow = [&] {
+    if (form) applicationTitle = form->ApplicationTitle();
     if (form) form->Attach(nullptr);
     window.reset();
     form.reset();
   };
-  steps.InstallFlashControl = [] {};
+  steps.InstallFlashControl = [&] {
+    const FlashInstallEnv env{processes, services.Messages, applicationTitle, SystemFolder(), RegistrationTool()};
+    InstallFlashControl("", context.ExePath, true, env);
+  };
   steps.ShowMessage = [&](const std::string& text, const std::string& caption, unsigned flags) {
     services.Messages.Show(text, caption, flags);
   };
