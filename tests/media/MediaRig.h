@@ -42,6 +42,11 @@ inline std::string MusicFile(int index) { return TempFolder() + "SSSND.m" + std:
 
 struct MediaRig {
   explicit MediaRig(std::deque<int> draws = {}) : rng(std::move(draws)) {}
+  // The saver's end: nothing is left for the next test.
+  ~MediaRig() {
+    movies.Finish();
+    playlist.Finish();
+  }
 
   // Writes content as the saver file and reads its package.
   void Load(const PackageContent& content) {

@@ -100,7 +100,7 @@ TEST(Playlist, EachTrackIsDeletedWhenItEndsAndTheLastAtTheEnd) {
   EXPECT_TRUE(std::filesystem::exists(MusicFile(1)));
   rig.playlist.Finish();
   EXPECT_FALSE(rig.player.IsOpen());
-  EXPECT_TRUE(MediaRig::TempFiles().empty());
+  EXPECT_EQ(MediaRig::TempFiles(), std::vector<std::string>{});
 }
 
 TEST(Playlist, OnlySuccessfulCompletionsMoveItOn) {
@@ -136,7 +136,7 @@ TEST(Playlist, BrokenItemsAreSkipped) {
   rig.Load(c);
   rig.player.Unplayable = "SSSND.m3";  // the device cannot play it
   EXPECT_EQ(PlayThrough(rig, 10), (std::vector<int>{0, 4}));
-  EXPECT_TRUE(MediaRig::TempFiles().empty());
+  EXPECT_EQ(MediaRig::TempFiles(), std::vector<std::string>{});
 }
 
 TEST(Playlist, APlaybackErrorMovesToTheNextItem) {
@@ -162,7 +162,7 @@ TEST(Playlist, AListOfBrokenItemsStopsAfterOneRound) {
     int opens = 0;
     for (const std::string& e : rig.journal.Entries) opens += e.rfind("media.open", 0) == 0;
     EXPECT_EQ(opens, 3) << "shuffle " << shuffle;
-    EXPECT_TRUE(MediaRig::TempFiles().empty());
+    EXPECT_EQ(MediaRig::TempFiles(), std::vector<std::string>{});
   }
 }
 
