@@ -59,15 +59,24 @@ void QtMediaPlayer::Complete(NotifyValue value) {
 }
 
 void QtMediaPlayer::Open() {
-  Complete(NotifyValue::Aborted);
+  // Reports queued for the previous media are dropped; the open itself
+  // aborts a pending play.
   ++generation_;
+  Complete(NotifyValue::Aborted);
   frameSize_ = QSize();
   player_.setSource(QUrl::fromLocalFile(QString::fromStdString(fileName_)));
-  auto settled = [this] {
+  bool prerolling = false;
+  auto settled = [this, &prerolling] {
     const auto status = player_.mediaStatus();
     if (status == QMediaPlayer::InvalidMedia || status == QMediaPlayer::NoMedia) return true;
     if (status == QMediaPlayer::LoadingMedia) return false;
-    return !player_.hasVideo() || frameSize_.isValid();
+    if (!player_.hasVideo() || frameSize_.isValid()) return true;
+    // The frame size comes with the first frame: pausing shows it.
+    if (!prerolling) {
+      prerolling = true;
+      player_.pause();
+    }
+    return false;
   };
   if (!settled()) {
     QEventLoop loop;
@@ -104,8 +113,8 @@ void QtMediaPlayer::Play() {
 void QtMediaPlayer::Stop() { player_.pause(); }
 
 void QtMediaPlayer::Close() {
-  Complete(NotifyValue::Aborted);
   ++generation_;
+  Complete(NotifyValue::Aborted);
   player_.stop();
   player_.setSource(QUrl());
   frameSize_ = QSize();
