@@ -247,6 +247,7 @@ void TSSWindow::FormClose() {
   }
   ScreenSaver.reset();
   if (!PreviewActive) {
+    if (flash_->FlashPlaying()) flash_->CloseAndStopFlash();
     movies_->Finish();
     music_->Finish();
     if (SaverActive) {

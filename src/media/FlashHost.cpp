@@ -1,5 +1,6 @@
 #include "media/FlashHost.h"
 
+#include <cstdio>
 #include <stdexcept>
 
 #include "media/SwfHeader.h"
@@ -20,6 +21,15 @@ void FlashHost::CreateControl() {
 }
 
 void FlashHost::PlayFlash(const std::string& path, int fitMode, int screenW, int screenH, int32_t& duration) {
+  try {
+    StartMovie(path, fitMode, screenW, screenH, duration);
+  } catch (...) {
+    std::remove(path.c_str());
+    throw;
+  }
+}
+
+void FlashHost::StartMovie(const std::string& path, int fitMode, int screenW, int screenH, int32_t& duration) {
   if (!control_) throw std::runtime_error("no Flash control");
   control_->Stop();
   control_.reset();
@@ -48,7 +58,9 @@ void FlashHost::CloseAndStopFlash() {
     control_->Stop();
     control_->SetPlaying(false);
     control_->SetVisible(false);
+    const std::string movie = control_->Movie();
     control_->SetMovie("none");
+    if (movie != "none") std::remove(movie.c_str());
   }
   panel_.SetVisible(false);
   flashPlaying_ = false;

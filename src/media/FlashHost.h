@@ -35,16 +35,20 @@ class FlashHost {
   // Replaces the control by a new one and plays the movie at path in the
   // panel placed by the fitting mode; duration is the item's Duration,
   // updated by the rules above. Throws when there is no control from the
-  // start, or the movie header cannot be read.
+  // start, or the movie header cannot be read; the movie file is deleted
+  // then.
   void PlayFlash(const std::string& path, int fitMode, int screenW, int screenH, int32_t& duration);
   // The end watch's question: a movie is on screen and no longer plays.
   bool MovieStopped();
-  // Ends the Flash item: stopped, hidden, unloaded; the control is kept.
+  // Ends the Flash item: stopped, hidden, unloaded and its file deleted;
+  // the control is kept.
   void CloseAndStopFlash();
   bool FlashPlaying() const { return flashPlaying_; }
   FlashControl* Control() { return control_.get(); }
 
  private:
+  void StartMovie(const std::string& path, int fitMode, int screenW, int screenH, int32_t& duration);
+
   FlashControlFactory& factory_;
   DisplayPanel& panel_;
   Timer& flashTimer_;

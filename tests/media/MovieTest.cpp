@@ -86,7 +86,10 @@ class FlashHostTest : public ::testing::Test {
     movie = TempFolder() + "SSIMG.swf";
     WriteBytes(movie, SwfFile("FWS", SwfBodyBytes(11000, 8000, 0x0C00, 24)));
   }
-  void TearDown() override { std::filesystem::remove(movie); }
+  void TearDown() override {
+    rig.flash.CloseAndStopFlash();
+    std::filesystem::remove(movie);
+  }
   MediaRig rig;
   std::string movie;
 };
@@ -120,6 +123,7 @@ TEST_F(FlashHostTest, AMovieFillsThePanelPlacedByItsFrameSize) {
   EXPECT_FALSE(rig.panel.Visible());
   EXPECT_FALSE(control.Visible());
   EXPECT_EQ(control.Movie(), "none");
+  EXPECT_FALSE(std::filesystem::exists(movie));
   EXPECT_FALSE(rig.flash.MovieStopped());
 }
 
@@ -131,6 +135,7 @@ TEST_F(FlashHostTest, OnlyTheFirstShowingOfAMinusTwoItemGoesUnwatched) {
   EXPECT_EQ(duration, kFlashDayDuration);
   rig.flash.CloseAndStopFlash();
   FakeFlashControl* first = rig.flashFactory.Last;
+  WriteBytes(movie, SwfFile("FWS", SwfBodyBytes(11000, 8000, 0x0C00, 24)));
   rig.flash.PlayFlash(movie, kFitResize, 800, 600, duration);
   EXPECT_TRUE(rig.flashTimer->Enabled());
   EXPECT_NE(rig.flashFactory.Last, first);  // a new control for each item
@@ -143,6 +148,7 @@ TEST_F(FlashHostTest, AnUnreadableMovieIsNotShown) {
   int32_t duration = 0;
   EXPECT_THROW(rig.flash.PlayFlash(movie, kFitResize, 800, 600, duration), SwfError);
   EXPECT_FALSE(rig.flash.FlashPlaying());
+  EXPECT_FALSE(std::filesystem::exists(movie));
   EXPECT_FALSE(rig.flashTimer->Enabled());
 }
 

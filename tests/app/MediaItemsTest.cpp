@@ -1,0 +1,146 @@
+// Music, video and Flash items in the slideshow, on the fake platform.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "AppFixture.h"
+#include "media/SwfMovies.h"
+#include "package/ItemExtraction.h"
+
+namespace glimmer::testing {
+namespace {
+
+// Pictures 0 and 2 around item 1 (a video, or whatever ext names), and two
+// music tracks ".m0", ".m1".
+PackageContent MediaPackage(const std::string& ext, std::vector<uint8_t> data) {
+  PackageContent c = PicturePackage(3);
+  c.Images[1].Entry.Ext = ExtField::Of(ext);
+  c.Images[1].Data = std::move(data);
+  for (int i = 0; i < 2; ++i) {
+    MusicItem m;
+    m.Entry.Ext.Set(".m" + std::to_string(i));
+    m.Data = SolidBmp(8, 8, Palette(i));  // any bytes: the fake device plays them
+    c.Music.push_back(m);
+  }
+  return c;
+}
+
+std::unique_ptr<SaverUnderTest> StartSaver(const PackageContent& c) {
+  auto s = std::make_unique<SaverUnderTest>(std::vector<std::string>{"/s"}, WritePackageFile(c));
+  s->Window->Create();
+  return s;
+}
+
+// The next tick of the item timer, its transition run to the end.
+bool Tick(SaverUnderTest& s) {
+  const bool ran = s.ItemTimer().Fire();
+  s.Invoker.PumpUntil([] { return !Trans().TransitionBusy.load(); });
+  return ran;
+}
+
+std::vector<std::string> MediaFilesLeft() {
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(TempFolder())) {
+    const std::string name = e.path().filename();
+    if (name.rfind("SSSND", 0) == 0 || name.rfind("SSIMG", 0) == 0) left.push_back(name);
+  }
+  return left;
+}
+
+std::vector<std::string> Opened(const SaverUnderTest& s) {
+  std::vector<std::string> names;
+  for (const std::string& f : s.S.Media.Opened) names.push_back(std::filesystem::path(f).filename());
+  return names;
+}
+
+TEST(MediaItems, AVideoPausesTheSlideshowAndTheNextItemFollowsItsEnd) {
+  auto s = StartSaver(MediaPackage(".avi", std::vector<uint8_t>(3000, 0x55)));
+  EXPECT_EQ(Opened(*s), (std::vector<std::string>{"SSSND.m0"}));
+  ASSERT_TRUE(Tick(*s));
+  EXPECT_TRUE(s->Window->VideoPlaying());
+  EXPECT_EQ(s->Window->CurrentItem, 1);
+  EXPECT_EQ(s->Window->CurrentPicture, -1);
+  EXPECT_TRUE(s->Form.PanelDisplayPanel.Visible());
+  EXPECT_FALSE(s->ItemTimer().Enabled());
+  EXPECT_FALSE(Tick(*s));  // the slideshow waits for the video
+
+  s->S.Media.Complete(NotifyValue::Successful);
+  EXPECT_FALSE(s->Window->VideoPlaying());
+  EXPECT_FALSE(s->Form.PanelDisplayPanel.Visible());
+  EXPECT_EQ(s->ItemTimer().Interval(), 1u);
+  // The interrupted track is not resumed: the playlist moves on.
+  EXPECT_EQ(Opened(*s), (std::vector<std::string>{"SSSND.m0", "SSIMG.avi", "SSSND.m1"}));
+  ASSERT_TRUE(Tick(*s));
+  EXPECT_EQ(s->Window->CurrentItem, 2);
+  EXPECT_EQ(s->Window->CurrentPicture, 2);
+}
+
+TEST(MediaItems, AVideoThatFailsToOpenIsSkippedAndTheShowGoesOn) {
+  auto s = StartSaver(MediaPackage(".mpg", std::vector<uint8_t>(3000, 0x55)));
+  s->S.Media.Unplayable = "SSIMG";
+  ASSERT_TRUE(Tick(*s));
+  EXPECT_FALSE(s->Window->VideoPlaying());
+  EXPECT_EQ(s->Window->CurrentItem, 0);
+  EXPECT_TRUE(s->ItemTimer().Enabled());
+  EXPECT_EQ(Opened(*s), (std::vector<std::string>{"SSSND.m0", "SSSND.m1"}));  // the music goes on
+  EXPECT_EQ(MediaFilesLeft(), (std::vector<std::string>{"SSSND.m1"}));
+  ASSERT_TRUE(Tick(*s));
+  EXPECT_EQ(s->Window->CurrentItem, 2);
+  s->Form.Close();
+  EXPECT_EQ(MediaFilesLeft(), std::vector<std::string>{});
+}
+
+TEST(MediaItems, MuteKeepsTheMusicOffAroundVideos) {
+  PackageContent c = MediaPackage(".wmv", std::vector<uint8_t>(3000, 0x55));
+  c.Trailer.Mute = 1;
+  auto s = StartSaver(c);
+  ASSERT_TRUE(Tick(*s));
+  s->S.Media.Complete(NotifyValue::Successful);
+  EXPECT_EQ(Opened(*s), (std::vector<std::string>{"SSIMG.wmv"}));
+  EXPECT_TRUE(s->ItemTimer().Enabled());
+}
+
+TEST(MediaItems, AFlashItemEndsWhenItsMovieStops) {
+  PackageContent c = MediaPackage(".swf", test::SwfFile("FWS", test::SwfBodyBytes(11000, 8000, 0x0C00, 24)));
+  c.FlashControl = std::vector<uint8_t>(64, 1);
+  c.Images[1].Entry.Duration = -1;
+  auto s = StartSaver(c);
+  FakeTimer& flashTimer = *s->S.Timers.Created.at(1);
+  ASSERT_TRUE(Tick(*s));
+  EXPECT_TRUE(s->Window->FlashPlaying());
+  EXPECT_EQ(s->Window->CurrentItem, 1);
+  EXPECT_EQ(s->ItemTimer().Interval(), 86400000u);  // a day, or until the movie stops
+  EXPECT_TRUE(flashTimer.Fire());
+  EXPECT_EQ(s->ItemTimer().Interval(), 86400000u);
+  s->S.Flash.Last->Stop();
+  EXPECT_TRUE(flashTimer.Fire());
+  EXPECT_EQ(s->ItemTimer().Interval(), 1u);
+  ASSERT_TRUE(Tick(*s));
+  EXPECT_FALSE(s->Window->FlashPlaying());
+  EXPECT_FALSE(flashTimer.Enabled());
+  EXPECT_EQ(s->S.Flash.Last->Movie(), "none");
+  EXPECT_EQ(s->Window->CurrentItem, 2);
+}
+
+TEST(MediaItems, FlashItemsAreSkippedWithoutTheControlInThePackage) {
+  auto s = StartSaver(MediaPackage(".swf", test::SwfFile("FWS", test::SwfBodyBytes(11000, 8000, 0x0C00, 24))));
+  ASSERT_TRUE(Tick(*s));
+  EXPECT_FALSE(s->Window->FlashPlaying());
+  EXPECT_EQ(s->S.Flash.Creations, 0);
+  EXPECT_TRUE(s->ItemTimer().Enabled());
+  ASSERT_TRUE(Tick(*s));
+  EXPECT_EQ(s->Window->CurrentItem, 2);
+}
+
+TEST(MediaItems, NoMediaFileIsLeftWhenTheSaverEndsDuringAVideo) {
+  auto s = StartSaver(MediaPackage(".avi", std::vector<uint8_t>(3000, 0x55)));
+  ASSERT_TRUE(Tick(*s));
+  ASSERT_TRUE(s->Window->VideoPlaying());
+  s->Window->FinishScreenSaver(true);
+  EXPECT_TRUE(s->Form.Closes > 0);
+  EXPECT_FALSE(s->S.Media.IsOpen());
+  EXPECT_EQ(MediaFilesLeft(), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace glimmer::testing
