@@ -100,9 +100,13 @@ void TSSWindow::LoadImage(int index, bool fromDesktop) {
     if (!mem.Loaded) ExtractImageItem(context_.ExePath, Data.Pkg, index);
     const ItemKind kind = KindOfExt(ext);
     if (kind != ItemKind::Picture) {
+      // The background goes on screen behind the movie panel.
       glimmer::CopyRect(form_.Image32().Bitmap, 0, 0, frame, frame.BoundsRect());
-      if (MultiMonitor && SecondImage32 != nullptr)
+      form_.Image32().Repaint();
+      if (MultiMonitor && SecondImage32 != nullptr) {
         glimmer::CopyRect(SecondImage32->Bitmap, 0, 0, frame, frame.BoundsRect());
+        SecondImage32->Repaint();
+      }
       if (kind == ItemKind::Video) {
         try {
           movies_->PlayVideo(*path, stretch, frame.Width(), frame.Height());
