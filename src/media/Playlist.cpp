@@ -122,13 +122,6 @@ void Playlist::DeleteCurrentFile() {
   if (path) std::remove(path->c_str());
 }
 
-void Playlist::Finish() {
-  try {
-    player_.SetNotify(false);
-    if (!movies_.VideoPlaying()) player_.Close();
-  } catch (...) {
-  }
-  DeleteCurrentFile();
-}
+void Playlist::Finish() { DeleteCurrentFile(); }
 
 }  // namespace glimmer

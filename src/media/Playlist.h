@@ -36,7 +36,8 @@ class Playlist {
   // A video failed to open after the music had been closed for it: the
   // playlist moves on to its next item.
   void ResumeAfterVideo();
-  // The saver ends: the player is closed and the current item's file deleted.
+  // The saver ends: the current item's file is deleted (stopping the player
+  // is the end request's part).
   void Finish();
 
   int MelodyIndex() const { return melodyIndex_; }

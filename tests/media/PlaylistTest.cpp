@@ -99,7 +99,6 @@ TEST(Playlist, EachTrackIsDeletedWhenItEndsAndTheLastAtTheEnd) {
   EXPECT_FALSE(std::filesystem::exists(MusicFile(0)));
   EXPECT_TRUE(std::filesystem::exists(MusicFile(1)));
   rig.playlist.Finish();
-  EXPECT_FALSE(rig.player.IsOpen());
   EXPECT_EQ(MediaRig::TempFiles(), std::vector<std::string>{});
 }
 
