@@ -4,8 +4,12 @@
 #include <filesystem>
 
 #include "AppFixture.h"
+#include "app/Entry.h"
+#include "media/StandInFlash.h"
 #include "media/SwfMovies.h"
+#include "package/FlashProvisioning.h"
 #include "package/ItemExtraction.h"
+#include "package/PeExports.h"
 
 namespace glimmer::testing {
 namespace {
@@ -140,6 +144,74 @@ TEST(MediaItems, NoMediaFileIsLeftWhenTheSaverEndsDuringAVideo) {
   EXPECT_TRUE(s->Form.Closes > 0);
   EXPECT_FALSE(s->S.Media.IsOpen());
   EXPECT_EQ(MediaFilesLeft(), std::vector<std::string>{});
+}
+
+// The program's start-up with the stand-in control on a machine where it is
+// not registered: the control comes from the package and the window is
+// created again, or the Flash message ends the saver.
+TEST(FlashProvisioning, StartUpInstallsTheControlFromThePackageAndRetries) {
+  struct Case {
+    std::vector<uint8_t> control;
+    bool windowUp;
+  } cases[] = {{BuildPeLibrary({"DllRegisterServer"}), true}, {BuildPeLibrary({"DllGetClassObject"}), false},
+               {std::vector<uint8_t>(80, 7), false}};
+  for (const Case& c : cases) {
+    FakeServices S;
+    FakeForm form(S.Journal);
+    PumpInvoker invoker;
+    FakeHostCanvas canvas;
+    StandInFlashControlFactory standIn(S.Registry, canvas, S.Clk);
+    const Platform platform{S.Registry,  S.Cur,      S.Sh,    S.SysParams, S.Keys,   S.Screens, S.Desktop,
+                            S.Passwords, S.Messages, S.Media, standIn,     S.Timers, S.Clk,     S.Rng};
+    PackageContent p = PicturePackage(2);
+    p.FlashControl = c.control;
+    const std::string exe = WritePackageFile(p);
+    const std::string system = std::filesystem::path(exe).parent_path() / "system";
+    std::filesystem::create_directories(system);
+    FakeProcessRunner runner;
+    runner.Handler = [&](const std::vector<std::string>& argv) {
+      return RegisterControlFile(S.Registry, argv.back()) == RegisterResult::Registered ? 0u : 3u;
+    };
+    const FlashInstallEnv env{runner, S.Messages, kDefaultTitle, system, "glimmerbox"};
+    std::unique_ptr<TSSWindow> window;
+    bool terminated = false;
+    StartUpSteps steps;
+    steps.SetApplicationTitle = [](const std::string&) {};
+    steps.CreateMainWindow = [&] {
+      SaverContext context;
+      context.ExePath = exe;
+      context.Arguments = {"/s"};
+      context.Invoker = &invoker;
+      window = std::make_unique<TSSWindow>(form, platform, context);
+      form.Window = window.get();
+      window->Create();
+    };
+    steps.DiscardMainWindow = [&] {
+      form.Window = nullptr;
+      window.reset();
+    };
+    steps.InstallFlashControl = [&] { InstallFlashControl("", exe, true, env); };
+    steps.ShowMessage = [&](const std::string& text, const std::string& caption, unsigned flags) {
+      S.Messages.Show(text, caption, flags);
+    };
+    steps.Terminate = [&] { terminated = true; };
+    steps.CreateAboutWindow = [] {};
+    steps.RunMessageLoop = [] { return 0; };
+    RunStartUp(steps);
+    EXPECT_EQ(terminated, !c.windowUp);
+    EXPECT_EQ(FlashClassRegistered(S.Registry), c.windowUp);
+    if (c.windowUp) {
+      EXPECT_TRUE(S.Messages.Boxes.empty());
+      EXPECT_EQ(window->CurrentItem, 0);  // the saver runs
+      EXPECT_NE(window->Flash().Control(), nullptr);
+    } else {
+      ASSERT_EQ(S.Messages.Boxes.size(), 1u);
+      EXPECT_EQ(S.Messages.Boxes[0].Text, "Unable to find Macromedia Shockwave Flash.");
+      EXPECT_EQ(S.Messages.Boxes[0].Flags, kMbIconWarning);
+    }
+    form.Window = nullptr;
+    window.reset();
+  }
 }
 
 }  // namespace
