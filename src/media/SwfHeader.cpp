@@ -16,6 +16,9 @@ namespace {
 // the first bytes of the body come from the first bytes of the stream.
 constexpr size_t kHeadBytes = 65536;
 constexpr size_t kMovieFieldBytes = kSwfHeaderSize + 4;
+// The LZMA decoder allocates the dictionary the header asks for; movies use
+// a few MiB, a hostile header asks for 4 GiB.
+constexpr uint64_t kLzmaMemoryLimit = 128u << 20;
 
 std::vector<uint8_t> ReadHead(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -52,7 +55,7 @@ std::vector<uint8_t> LzmaHead(std::span<const uint8_t> file, size_t count) {
   input.insert(input.end(), 8, 0xFF);
   input.insert(input.end(), file.begin() + 17, file.end());
   lzma_stream z = LZMA_STREAM_INIT;
-  if (lzma_alone_decoder(&z, UINT64_MAX) != LZMA_OK) throw SwfError("lzma");
+  if (lzma_alone_decoder(&z, kLzmaMemoryLimit) != LZMA_OK) throw SwfError("lzma");
   std::vector<uint8_t> out(count);
   z.next_in = input.data();
   z.avail_in = input.size();
@@ -62,7 +65,7 @@ std::vector<uint8_t> LzmaHead(std::span<const uint8_t> file, size_t count) {
   while (z.avail_out > 0 && rc == LZMA_OK) rc = lzma_code(&z, LZMA_FINISH);
   const size_t produced = out.size() - z.avail_out;
   lzma_end(&z);
-  if (rc != LZMA_OK && rc != LZMA_STREAM_END && rc != LZMA_BUF_ERROR) throw SwfError("damaged LZMA stream");
+  if (rc != LZMA_OK && rc != LZMA_STREAM_END && rc != LZMA_BUF_ERROR) throw SwfError("damaged or oversized LZMA stream");
   out.resize(produced);
   return out;
 }

@@ -56,9 +56,11 @@ TEST(SwfHeader, ShortOrDamagedMoviesFail) {
   const auto lzma = SwfFile("ZWS", body);
   auto damaged = SwfFile("CWS", body);
   damaged[8] ^= 0xFF;  // the zlib header
+  auto hugeDictionary = lzma;  // asks the decoder for a 4 GiB dictionary
+  le::PutU32(&hugeDictionary[13], 0xFFFFFFFFu);
   const std::vector<std::vector<uint8_t>> cases = {
       std::vector<uint8_t>(plain.begin(), plain.begin() + 24),  // 16 bytes after offset 8
-      Bytes("FWS"), damaged, std::vector<uint8_t>(lzma.begin(), lzma.begin() + 15)};
+      Bytes("FWS"), damaged, std::vector<uint8_t>(lzma.begin(), lzma.begin() + 15), hugeDictionary};
   for (size_t i = 0; i < cases.size(); ++i) {
     const std::string path = dir.File("bad" + std::to_string(i) + ".swf");
     WriteBytes(path, cases[i]);
