@@ -24,6 +24,19 @@ uint32_t SecondsToMs(int64_t seconds) {
 
 void RemoveFile(const std::string& path) { std::remove(path.c_str()); }
 
+// The form's movie panel as the movie parts see it.
+class FormDisplayPanel final : public DisplayPanel {
+ public:
+  explicit FormDisplayPanel(FormPanel& panel) : panel_(panel) {}
+  void SetVisible(bool visible) override { panel_.SetVisible(visible); }
+  Rect Bounds() const override { return panel_.Bounds(); }
+  void SetBounds(const Rect& bounds) override { panel_.SetBounds(bounds); }
+  void* NativeHost() override { return panel_.NativeHost(); }
+
+ private:
+  FormPanel& panel_;
+};
+
 }  // namespace
 
 TSSWindow::TSSWindow(SaverForm& form, const Platform& platform, SaverContext context)
@@ -35,9 +48,16 @@ TSSWindow::TSSWindow(SaverForm& form, const Platform& platform, SaverContext con
   FlashTimer = platform_.Timers.CreateTimer();
   FlashTimer->SetEnabled(false);
   FlashTimer->SetInterval(100);
+  FlashTimer->SetOnTimer([this] { FlashTimerTimer(); });
+  panelView_ = std::make_unique<FormDisplayPanel>(form_.PanelDisplay());
+  movies_ = std::make_unique<MoviePanel>(platform_.Media, *panelView_, *ItemTimer, platform_.Rng);
+  flash_ = std::make_unique<FlashHost>(platform_.Flash, *panelView_, *FlashTimer, platform_.Rng);
+  music_ = std::make_unique<Playlist>(platform_.Media, platform_.Rng, *movies_, context_.ExePath, Data);
+  platform_.Media.SetOnNotify([this](NotifyValue value) { MPlayNotify(value); });
 }
 
 TSSWindow::~TSSWindow() {
+  platform_.Media.SetOnNotify(nullptr);
   *alive_ = false;
   FormDestroy();
   ScreenSaver.reset();
@@ -115,8 +135,7 @@ void TSSWindow::FormCreate() {
       BackgroundPicture.reset();
       if (ReadData(false)) {
         if (Trailer().FlashControlSize > 0) {
-          FlashControlPtr = platform_.Flash.CreateFlashControl(form_.PanelDisplay().NativeHost());
-          FlashControlPtr->SetVisible(false);
+          flash_->CreateControl();
         }
         form_.SetMessageHook(true);
         std::vector<Rect> monitors = platform_.Screens.MonitorRects();
@@ -126,13 +145,7 @@ void TSSWindow::FormCreate() {
           SecondImage32 = &SecondForm->Image32();
           SecondImage32->Bitmap.SetSize(monitors[1].Width(), monitors[1].Height());
         }
-        if (!Data.Settings.Mute) {
-          if (Data.Settings.ShuffleMelody) {
-            if (MPlayNotify) MPlayNotify();
-          } else if (LoadMelody) {
-            LoadMelody(MelodyIndex);
-          }
-        }
+        music_->Start();
         Counter = -1;
         if (Trailer().FirstItemOnce && ImageCount() > 0) {
           Counter = 0;
@@ -143,7 +156,7 @@ void TSSWindow::FormCreate() {
         if (desktopStart) ShowDirectly = true;
         if (ImageCount() > 0) LoadImage(Counter, desktopStart);
         if (!desktopStart) ChooseNextCounter();
-        if (ImageCount() == 0 || VideoPlaying) {
+        if (ImageCount() == 0 || VideoPlaying()) {
           EnableTimer(false);
         } else if (desktopStart) {
           ItemTimer->SetInterval(1);
@@ -170,9 +183,8 @@ void TSSWindow::TimerTimer() {
   }
   EnableTimer(false);
   try {
-    if (FlashPlaying) {
-      if (CloseAndStopFlash) CloseAndStopFlash();
-      FlashPlaying = false;
+    if (flash_->FlashPlaying()) {
+      flash_->CloseAndStopFlash();
       form_.Image32().Repaint();
       if (MultiMonitor && SecondImage32 != nullptr) SecondImage32->Repaint();
     }
@@ -188,7 +200,7 @@ void TSSWindow::TimerTimer() {
   ChooseNextCounter();
   ItemTimer->SetInterval(ItemInterval());
   const bool busy = Trans().TransitionBusy.load();
-  if (!(ImageCount() < 2 || PreviewActive || VideoPlaying || busy)) EnableTimer(true);
+  if (!(ImageCount() < 2 || PreviewActive || VideoPlaying() || busy)) EnableTimer(true);
   if (ImageCount() == 1 && ItemIsFlash(0)) EnableTimer(true);
 }
 
@@ -199,7 +211,7 @@ void TSSWindow::TimerSlot() {
     TimerTimer();
   } catch (...) {
     const bool another = ImageCount() >= 2 || (ImageCount() == 1 && ItemIsFlash(0));
-    if (!closed_ && another && !PreviewActive && !VideoPlaying && !Trans().TransitionBusy.load()) EnableTimer(true);
+    if (!closed_ && another && !PreviewActive && !VideoPlaying() && !Trans().TransitionBusy.load()) EnableTimer(true);
   }
 }
 
@@ -268,10 +280,9 @@ void TSSWindow::FormClose() {
   }
   ScreenSaver.reset();
   if (!PreviewActive) {
-    if (MelodyIndex >= 0 && MelodyIndex < static_cast<int>(Data.Pkg.Music.size())) {
-      if (auto path = TempFilePath(kMusicPrefix, Data.Pkg.Music[static_cast<size_t>(MelodyIndex)].Ext.Text()))
-        RemoveFile(*path);
-    }
+    if (flash_->FlashPlaying()) flash_->CloseAndStopFlash();
+    movies_->Finish();
+    music_->Finish();
     if (SaverActive && openExitLink_) {
       const std::string link = Windows1252ToUtf8(Data.Pkg.Exitlink());
       if (!link.empty()) platform_.Sh.OpenUrl(link);
@@ -384,6 +395,16 @@ void TSSWindow::FinishScreenSaver(bool finish) {
   }
 }
 
+void TSSWindow::MPlayNotify(NotifyValue value) { music_->MPlayNotify(value); }
+
+void TSSWindow::FlashTimerTimer() {
+  if (!flash_->MovieStopped()) return;
+  ItemTimer->SetInterval(1);
+  EnableTimer(true);
+  form_.Image32().Repaint();
+  if (MultiMonitor && SecondImage32 != nullptr) SecondImage32->Repaint();
+}
+
 void TSSWindow::Suspend() {
   InputSuspended = true;
   EnableTimer(false);
@@ -455,7 +476,7 @@ bool TSSWindow::ReadData(bool configMode) {
     MemImages.clear();
     MemImages.resize(Data.Pkg.Images.size());
     Counter = 0;
-    MelodyIndex = 0;
+    music_->Reset();
   }
   return true;
 }

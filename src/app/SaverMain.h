@@ -17,6 +17,10 @@
 #include "app/SaverForm.h"
 #include "app/ScreenSaver.h"
 #include "gfx/Bitmap32.h"
+#include "media/DisplayPanel.h"
+#include "media/FlashHost.h"
+#include "media/MoviePanel.h"
+#include "media/Playlist.h"
 #include "package/ReadData.h"
 #include "platform/Platform.h"
 #include "trans/TransEnv.h"
@@ -125,9 +129,6 @@ class TSSWindow {
   bool ShowDirectly = false;
   int CurrentPicture = 0;
   int CurrentItem = -1;
-  bool FlashPlaying = false;
-  bool VideoPlaying = false;
-  std::unique_ptr<FlashControl> FlashControlPtr;
   bool ShowOnPrimary = false;
   TMemImageArray MemImages;
 
@@ -137,15 +138,17 @@ class TSSWindow {
 
   // The package as read, and the settings in memory.
   SaverData Data;
-  int MelodyIndex = 0;
   std::unique_ptr<TScreenSaver> ScreenSaver;
 
-  // Music and movies plug in here (the playlist and the movie panel); unset
-  // hooks do nothing.
-  std::function<void(int index)> LoadMelody;
-  std::function<void()> MPlayNotify;
-  std::function<void(int index, ItemKind kind, const std::string& path)> PlayMovie;
-  std::function<void()> CloseAndStopFlash;
+  // Music, video and Flash items: the media player's completion handler,
+  // the Flash end watch, and the parts that play them.
+  void MPlayNotify(NotifyValue value);
+  void FlashTimerTimer();
+  bool VideoPlaying() const { return movies_->VideoPlaying(); }
+  bool FlashPlaying() const { return flash_->FlashPlaying(); }
+  Playlist& Music() { return *music_; }
+  MoviePanel& Movies() { return *movies_; }
+  FlashHost& Flash() { return *flash_; }
   // The configuration panel (CfgBox) in configuration mode; without one the
   // mode shows an empty frame and stores the settings as read.
   ConfigPanel* Config = nullptr;
@@ -170,6 +173,10 @@ class TSSWindow {
   SaverForm& form_;
   Platform platform_;
   SaverContext context_;
+  std::unique_ptr<DisplayPanel> panelView_;
+  std::unique_ptr<MoviePanel> movies_;
+  std::unique_ptr<FlashHost> flash_;
+  std::unique_ptr<Playlist> music_;
   bool closed_ = false;
   bool destroyed_ = false;
   bool startFailed_ = false;

@@ -103,7 +103,6 @@ void TSSWindow::LoadImage(int index, bool fromDesktop) {
     return;
   MemImage& mem = MemImages[static_cast<size_t>(index)];
   try {
-    FlashPlaying = false;
     const ImageEntry& entry = Data.Pkg.Images.at(static_cast<size_t>(index));
     const int stretch = entry.ItemStretch != -1 ? entry.ItemStretch : Data.Settings.Stretch;
     const std::string ext = entry.Ext.Text();
@@ -117,13 +116,29 @@ void TSSWindow::LoadImage(int index, bool fromDesktop) {
     }
     const ItemKind kind = KindOfExt(ext);
     if (kind != ItemKind::Picture) {
-      if (!PlayMovie) throw ItemFailure("no movie player");
+      // The background goes on screen behind the movie panel.
       glimmer::CopyRect(form_.Image32().Bitmap, 0, 0, frame, frame.BoundsRect());
-      if (MultiMonitor && SecondImage32 != nullptr)
+      form_.Image32().Repaint();
+      if (MultiMonitor && SecondImage32 != nullptr) {
         glimmer::CopyRect(SecondImage32->Bitmap, 0, 0, frame, frame.BoundsRect());
-      const std::string path = file->Path();
-      file->Keep();
-      PlayMovie(index, kind, path);
+        SecondImage32->Repaint();
+      }
+      if (!file) throw ItemFailure("movie not extracted");
+      if (kind == ItemKind::Video) {
+        try {
+          movies_->PlayVideo(file->Path(), stretch, frame.Width(), frame.Height());
+        } catch (...) {
+          music_->ResumeAfterVideo();  // the music was closed for the video
+          throw;
+        }
+      } else {
+        flash_->PlayFlash(file->Path(), stretch, frame.Width(), frame.Height(),
+                          Data.Pkg.Images[static_cast<size_t>(index)].Duration);
+      }
+      file->Keep();  // the movie plays from it; its panel removes it
+      CurrentPicture = -1;
+      CurrentItem = index;
+      Data.Settings.DesktopStart = false;
     } else {
       TImage32* target = &form_.Image32();
       if (!fromDesktop) {

@@ -13,6 +13,8 @@
 #include "config/AboutWindow.h"
 #include "config/CfgBox.h"
 #include "config/ConfigLook.h"
+#include "media/StandInFlash.h"
+#include "package/FlashProvisioning.h"
 #include "platform/SqliteRegistryStore.h"
 #include "platform/qt/QtMainThreadInvoker.h"
 #include "platform/qt/QtPlatform.h"
@@ -22,6 +24,13 @@
 using namespace glimmer;
 
 namespace {
+
+// The registration tool: the glimmerbox tool named by $GLIMMERBOX_TOOL, else
+// found in PATH.
+std::string RegistrationTool() {
+  const QByteArray tool = qgetenv("GLIMMERBOX_TOOL");
+  return tool.isEmpty() ? std::string("glimmerbox") : tool.toStdString();
+}
 
 // A transition still running when the loop ends is aborted; its last
 // publications need the event loop, so keep it turning until it is done.
@@ -61,7 +70,9 @@ int main(int argc, char** argv) {
   if (const char* path = std::getenv("GLIMMER_SHELL_LOG")) services.Sh.RecordTo(path);
   if (const char* path = std::getenv("GLIMMER_MESSAGEBOX_LOG")) services.Messages.RecordTo(path);
 #endif
-  Platform platform = services.Make(*registry, clock, random);
+  StandInFlashControlFactory flash(*registry, services.Canvas, clock);
+  Platform platform = services.Make(*registry, clock, random, flash);
+  PosixProcessRunner processes;
   QtMainThreadInvoker invoker;
 
   SaverContext context;
@@ -74,6 +85,7 @@ int main(int argc, char** argv) {
   TCfgBox* cfgBox = nullptr;  // a child of the form's CfgBox panel
   std::unique_ptr<TAboutWindow> about;
   bool terminate = false;
+  std::string applicationTitle = kDefaultTitle;
   bool endSignalled = false;
 
   StartUpSteps steps;
@@ -88,12 +100,16 @@ int main(int argc, char** argv) {
     window->Create();
   };
   steps.DiscardMainWindow = [&] {
+    if (form) applicationTitle = form->ApplicationTitle();
     if (form) form->Attach(nullptr);
     window.reset();
     cfgBox = nullptr;
     form.reset();
   };
-  steps.InstallFlashControl = [] {};
+  steps.InstallFlashControl = [&] {
+    const FlashInstallEnv env{processes, services.Messages, applicationTitle, SystemFolder(), RegistrationTool()};
+    InstallFlashControl("", context.ExePath, true, env);
+  };
   steps.ShowMessage = [&](const std::string& text, const std::string& caption, unsigned flags) {
     services.Cur.ShowCursor(true);  // the saver's start may have hidden it
     services.Messages.Show(text, caption, flags);

@@ -1,6 +1,7 @@
 #include "platform/FakePlatform.h"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace glimmer {
 
@@ -77,10 +78,31 @@ void FakeMediaPlayer::SetNotify(bool notify) {
   journal_.Add(notify ? "media.notify 1" : "media.notify 0");
   notify_ = notify;
 }
-void FakeMediaPlayer::Open() { journal_.Add("media.open " + fileName_); }
-void FakeMediaPlayer::Play() { journal_.Add("media.play"); }
+void FakeMediaPlayer::Open() {
+  journal_.Add("media.open " + fileName_);
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(fileName_, ec);
+  if (ec || size == 0 || (!Unplayable.empty() && fileName_.find(Unplayable) != std::string::npos))
+    throw MediaError("cannot open " + fileName_);
+  open_ = true;
+  Opened.push_back(fileName_);
+}
+void FakeMediaPlayer::Play() {
+  journal_.Add("media.play");
+  if (!open_) throw MediaError("not open");
+}
 void FakeMediaPlayer::Stop() { journal_.Add("media.stop"); }
-void FakeMediaPlayer::Close() { journal_.Add("media.close"); }
+void FakeMediaPlayer::Close() {
+  journal_.Add("media.close");
+  open_ = false;
+}
+void FakeMediaPlayer::SetDisplay(void* host) {
+  journal_.Add(host != nullptr ? "media.display on" : "media.display off");
+  display_ = host;
+}
+void FakeMediaPlayer::SetDisplayRect(const Rect& rect) {
+  journal_.Add("media.rect " + std::to_string(rect.Width()) + "x" + std::to_string(rect.Height()));
+}
 
 void FakeMediaPlayer::Complete(NotifyValue value) {
   if (!notify_ || !handler_) return;
@@ -95,7 +117,30 @@ std::unique_ptr<FlashControl> FakeFlashControlFactory::CreateFlashControl(void*)
     --FailuresLeft;
     throw OleSysError("Class not registered");
   }
-  return std::make_unique<FakeFlashControl>();
+  auto control = std::make_unique<FakeFlashControl>();
+  Last = control.get();
+  return control;
+}
+
+void FakeHostCanvas::ShowPicture(void* host, const Rect& bounds, const Bitmap32& picture) {
+  Host = host;
+  Bounds = bounds;
+  Picture = picture;
+  ++Shows;
+}
+
+void FakeHostCanvas::ClearPicture(void*) { Picture = Bitmap32(); }
+
+ProcessResult FakeProcessRunner::RunAndWait(const std::vector<std::string>& argv) {
+  Commands.push_back(argv);
+  ProcessResult result;
+  if (Missing) {
+    result.Error = "No such file or directory";
+    return result;
+  }
+  result.Started = true;
+  if (Handler) result.ExitCode = Handler(argv);
+  return result;
 }
 
 void FakeTimer::SetInterval(uint32_t ms) {

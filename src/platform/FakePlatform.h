@@ -2,10 +2,13 @@
 #pragma once
 
 #include <deque>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "platform/HostCanvas.h"
 #include "platform/Platform.h"
+#include "platform/ProcessRunner.h"
 
 namespace glimmer {
 
@@ -72,8 +75,12 @@ class FakeHotKeys final : public HotKeys {
 
 class FakeMonitors final : public Monitors {
  public:
-  std::vector<Rect> MonitorRects() override { return Rects; }
+  std::vector<Rect> MonitorRects() override {
+    if (!FailWith.empty()) throw std::runtime_error(FailWith);
+    return Rects;
+  }
   std::vector<Rect> Rects{Rect{0, 0, 800, 600}};
+  std::string FailWith;  // when set, the query fails with this text
 };
 
 class FakeDesktopCapture final : public DesktopCapture {
@@ -125,17 +132,30 @@ class FakeMediaPlayer final : public MediaPlayer {
   void SetNotify(bool notify) override;
   bool Notify() const override { return notify_; }
   void SetOnNotify(std::function<void(NotifyValue)> handler) override { handler_ = std::move(handler); }
+  // Fails like a device for a missing or empty file, or one whose name
+  // contains Unplayable (when that is set).
   void Open() override;
   void Play() override;
   void Stop() override;
   void Close() override;
+  void SetDisplay(void* host) override;
+  void SetDisplayRect(const Rect& rect) override;
+  Rect DisplayRect() const override { return open_ ? NaturalSize : Rect{}; }
   // Reports a completion as the device would.
   void Complete(NotifyValue value);
+  bool IsOpen() const { return open_; }
+  void* Display() const { return display_; }
+  Rect NaturalSize{0, 0, 320, 240};
+  std::string Unplayable;
+  // Every file opened, in order.
+  std::vector<std::string> Opened;
 
  private:
   FakeJournal& journal_;
   std::string fileName_;
   bool notify_ = false;
+  bool open_ = false;
+  void* display_ = nullptr;
   std::function<void(NotifyValue)> handler_;
 };
 
@@ -146,14 +166,22 @@ class FakeFlashControl final : public FlashControl {
   void SetPlaying(bool playing) override { playing_ = playing; }
   bool Playing() const override { return playing_; }
   void Play() override { playing_ = true; }
-  void Stop() override { playing_ = false; }
+  void Stop() override {
+    if (!StopFailure.empty()) throw std::runtime_error(StopFailure);
+    playing_ = false;
+  }
   bool IsPlaying() override { return playing_; }
   void SetVisible(bool visible) override { visible_ = visible; }
+  void SetBounds(const Rect& bounds) override { bounds_ = bounds; }
+  bool Visible() const { return visible_; }
+  Rect Bounds() const { return bounds_; }
+  std::string StopFailure;  // when set, Stop fails with this text
 
  private:
   std::string movie_;
   bool playing_ = false;
   bool visible_ = false;
+  Rect bounds_;
 };
 
 class FakeFlashControlFactory final : public FlashControlFactory {
@@ -163,6 +191,8 @@ class FakeFlashControlFactory final : public FlashControlFactory {
   // The next this many creations fail as an unregistered control does.
   int FailuresLeft = 0;
   int Creations = 0;
+  // The control made last (owned by its creator).
+  FakeFlashControl* Last = nullptr;
 
  private:
   FakeJournal& journal_;
@@ -199,6 +229,26 @@ class FakeTimerFactory final : public TimerFactory {
 
  private:
   FakeJournal& journal_;
+};
+
+class FakeHostCanvas final : public HostCanvas {
+ public:
+  void ShowPicture(void* host, const Rect& bounds, const Bitmap32& picture) override;
+  void ClearPicture(void* host) override;
+  void* Host = nullptr;
+  Rect Bounds;
+  Bitmap32 Picture;  // empty while cleared
+  int Shows = 0;
+};
+
+// Runs nothing: records each command and answers with Handler's result
+// (exit code 0 when unset); Missing makes the start fail.
+class FakeProcessRunner final : public ProcessRunner {
+ public:
+  ProcessResult RunAndWait(const std::vector<std::string>& argv) override;
+  std::vector<std::vector<std::string>> Commands;
+  std::function<uint32_t(const std::vector<std::string>&)> Handler;
+  bool Missing = false;
 };
 
 }  // namespace glimmer

@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "gfx/Geometry.h"
+
 namespace glimmer {
 
 class OleSysError : public std::runtime_error {
@@ -25,6 +27,8 @@ class FlashControl {
   virtual void Stop() = 0;
   virtual bool IsPlaying() = 0;
   virtual void SetVisible(bool visible) = 0;
+  // Position and size inside the host panel.
+  virtual void SetBounds(const Rect& bounds) = 0;
 };
 
 class FlashControlFactory {

@@ -18,6 +18,11 @@
 #include <thread>
 
 #include "AppFixture.h"
+#include "media/MediaFiles.h"
+#include "media/SwfMovies.h"
+#include "package/FlashProvisioning.h"
+#include "package/PeExports.h"
+#include "platform/SqliteRegistryStore.h"
 
 #ifdef GLIMMER_HAVE_X11
 #include <X11/Xlib.h>
@@ -430,6 +435,134 @@ TEST_F(PlayerOnXvfb, StartUpTimeDoesNotGrowWithThePackage) {
   const double small = measure(10, 64);
   const double large = measure(1000, 580);
   EXPECT_LT(large, small + 200.0);
+}
+
+// Music and video items with the real media player. Pictures 0 and 2 around
+// a one-second clip of one colour (or, broken, bytes no device can open), a
+// long tune playing meanwhile.
+constexpr Pixel kClipColour = 0xFF20C040u;
+
+// The decoder's colour range may shift the clip's colour: green it stays.
+bool LooksLikeClip(Pixel p) {
+  const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+  return g > 140 && r < 80 && b < 120;
+}
+
+PackageContent MediaPackage(bool brokenClip) {
+  PackageContent c = ScreenSizedPackage();
+  c.Trailer.Stretch = 1;  // the clip fills the screen too
+  ImageItem clip;
+  clip.Entry.Ext = ExtField::Of(".avi");
+  if (brokenClip) {
+    clip.Data = std::vector<uint8_t>(5000, 0x5A);
+  } else {
+    Bitmap32 frame(160, 90);
+    frame.Clear(kClipColour);
+    clip.Data = EncodeMjpegAvi(std::vector<Bitmap32>(10, frame), 10);
+  }
+  c.Images[1] = clip;
+  MusicItem tune;
+  tune.Entry.Ext.Set(".wav");
+  tune.Data = EncodeWav(SynthesizeTune({{60, 40}, {64, 40}}, 0.25, 8000), 8000);  // 20 s
+  c.Music = {tune};
+  return c;
+}
+
+// The files in the player's private temporary folder(s) under tmp.
+std::vector<std::string> PlayerTempFiles(const fs::path& tmp) {
+  std::vector<std::string> files;
+  for (const auto& folder : fs::directory_iterator(tmp))
+    if (folder.path().filename().string().rfind("glimmerbox-", 0) == 0)
+      for (const auto& f : fs::directory_iterator(folder.path())) files.push_back(f.path().filename());
+  return files;
+}
+
+enum class Ending { Key, Sigterm };
+
+class MediaOnXvfb : public PlayerOnXvfb {
+ protected:
+  // Runs the saver until the tune is playing and the third item is on
+  // screen, then ends it; checks that no file is left.
+  void RunAndEnd(bool brokenClip, Ending ending) {
+    const std::string saver = MakeSaver(MediaPackage(brokenClip));
+    const fs::path tmp = dir_ / "tmp";
+    fs::create_directories(tmp);
+    std::vector<std::string> env = Env();
+    env.push_back("TMPDIR=" + tmp.string());
+    env.push_back("QT_MEDIA_BACKEND=gstreamer");
+    Child player({saver, "/s"}, env);
+    ASSERT_TRUE(WaitForScreen([](const Bitmap32& s) { return s.At(640, 360) == Palette(0); }, std::chrono::seconds(15)))
+        << "the first picture did not appear";
+    const auto files = PlayerTempFiles(tmp);
+    EXPECT_NE(std::find(files.begin(), files.end(), "SSSND.wav"), files.end()) << "the tune was not extracted";
+    if (!brokenClip) {
+      std::vector<Pixel> seen;
+      ASSERT_TRUE(WaitForScreen(
+          [&](const Bitmap32& s) {
+            if (seen.empty() || seen.back() != s.At(640, 360)) seen.push_back(s.At(640, 360));
+            return LooksLikeClip(s.At(640, 360));
+          },
+          std::chrono::seconds(15)))
+          << "the clip did not play; the centre showed " << ::testing::PrintToString(seen);
+    }
+    // After the clip (or its failure) the slideshow goes on.
+    ASSERT_TRUE(WaitForScreen([](const Bitmap32& s) { return s.At(640, 360) == Palette(2); }, std::chrono::seconds(20)))
+        << "the item after the clip did not follow";
+    ASSERT_TRUE(player.Running());
+    if (ending == Ending::Key) {
+      Child key({"xdotool", "key", "space"}, Env());
+      ASSERT_TRUE(key.WaitExit(std::chrono::seconds(10)));
+    } else {
+      ASSERT_EQ(kill(player.Pid(), SIGTERM), 0);
+    }
+    ASSERT_TRUE(player.WaitExit(std::chrono::seconds(15))) << "the saver did not end";
+    EXPECT_EQ(player.ExitCode(), 0);
+    EXPECT_EQ(PlayerTempFiles(tmp), std::vector<std::string>{});
+    EXPECT_EQ(PlayerTempFolders(tmp), 0);
+    EXPECT_EQ(Slurp((dir_ / "messages.log").string()), "");
+  }
+};
+
+TEST_F(MediaOnXvfb, AClipPausesTheShowAndNoMediaFileOutlivesAKey) { RunAndEnd(false, Ending::Key); }
+TEST_F(MediaOnXvfb, NoMediaFileOutlivesSigtermMidTrack) { RunAndEnd(false, Ending::Sigterm); }
+TEST_F(MediaOnXvfb, AClipThatFailsToOpenIsSkipped) { RunAndEnd(true, Ending::Sigterm); }
+
+// A package that carries the Flash control, on a machine where it is not
+// registered: the control is installed and registered by the glimmerbox
+// tool, and the saver shows the movie in the stand-in control.
+TEST_F(PlayerOnXvfb, TheFlashControlIsInstalledFromThePackage) {
+  PackageContent c = ScreenSizedPackage();
+  c.FlashControl = BuildPeLibrary({"DllGetClassObject", "DllRegisterServer"});
+  c.Images[0].Entry.Ext = ExtField::Of(".swf");
+  c.Images[0].Data = test::SwfFile("CWS", test::SwfBodyBytes(11000, 8000, 0x0C00, 240));
+  c.Images[0].Entry.ItemStretch = 2;  // natural size, centred
+  std::vector<std::string> env = Env();
+  env.push_back(std::string("GLIMMERBOX_TOOL=") + GLIMMERBOX_TOOL_PATH);
+  Child player({MakeSaver(c), "/s"}, env);
+  // The stand-in's frame area: 550 x 400 in the middle, its edge and fill.
+  ASSERT_TRUE(WaitForScreen([](const Bitmap32& s) { return s.At(640, 170) == 0xFF1C2A3Au && s.At(365, 360) == 0xFF7FA7C9u; },
+                            std::chrono::seconds(20)))
+      << "the Flash movie's frame did not appear";
+  const fs::path installed = dir_ / "data" / "glimmerbox" / "system" / kFlashControlFileName;
+  EXPECT_TRUE(fs::exists(installed));
+  {
+    SqliteRegistryStore registry((dir_ / "config" / "glimmerbox" / "registry.sqlite").string());
+    EXPECT_EQ(registry.ReadString(kFlashClassKey, ""), installed.string());
+  }
+  player.Stop();
+  EXPECT_EQ(player.ExitCode(), 0);
+  EXPECT_EQ(Slurp((dir_ / "messages.log").string()), "");
+}
+
+TEST_F(PlayerOnXvfb, AControlThatCannotBeRegisteredEndsWithTheFlashMessage) {
+  PackageContent c = ScreenSizedPackage();
+  c.FlashControl = std::vector<uint8_t>(300, 0x42);  // no library at all
+  std::vector<std::string> env = Env();
+  env.push_back(std::string("GLIMMERBOX_TOOL=") + GLIMMERBOX_TOOL_PATH);
+  Child player({MakeSaver(c), "/s"}, env);
+  ASSERT_TRUE(player.WaitExit(std::chrono::seconds(20)));
+  EXPECT_EQ(Slurp((dir_ / "messages.log").string()),
+            "[Screen Saver] flags=48\nUnable to find Macromedia Shockwave Flash.\n--end--\n");
 }
 
 #else

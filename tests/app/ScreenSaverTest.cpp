@@ -201,7 +201,7 @@ TEST(ScreenSaverModes, AStartErrorShowsTheCursorAndItsMessageThenEnds) {
   for (const char* mode : {"/s", "/c"}) {
     SaverUnderTest s({mode}, WritePackageFile(PicturePackage(2)));
     FailingPanel panel;
-    s.Window->LoadMelody = [](int) { throw std::runtime_error("no sound device"); };
+    s.S.Screens.FailWith = "no sound device";
     s.Window->Config = &panel;
     s.Window->Create();
     ASSERT_EQ(s.S.Messages.Boxes.size(), 1u) << mode;

@@ -196,25 +196,6 @@ TEST(StartRoutine, NoItemExtractableShowsTheBrokenPackageMessage) {
   EXPECT_EQ(TempItemFiles(), 0u);
 }
 
-// An error that escapes an item (here the Flash hook) is caught at the
-// tick: that item is skipped and the show goes on.
-TEST(TimerTick, AnErrorInTheTickSkipsTheItemAndTheShowGoesOn) {
-  auto s = StartSaver(PicturePackage(3));
-  TSSWindow& w = *s->Window;
-  w.Data.Settings.Effect.clear();
-  w.FlashPlaying = true;
-  w.CloseAndStopFlash = [] { throw std::runtime_error("the movie does not stop"); };
-  ASSERT_EQ(w.Counter, 1);
-  EXPECT_NO_THROW(s->ItemTimer().Fire());
-  EXPECT_EQ(w.Counter, 2);
-  EXPECT_TRUE(s->ItemTimer().Enabled());
-  w.CloseAndStopFlash = nullptr;
-  w.FlashPlaying = false;
-  ASSERT_TRUE(s->ItemTimer().Fire());
-  EXPECT_EQ(w.CurrentItem, 2);
-  EXPECT_EQ(s->Form.Image32().Screen().At(400, 300), Palette(w.CurrentItem));
-}
-
 // A worker drawing into the second screen's window when the window closes
 // has ended before that window is freed.
 TEST(CloseHandler, ATransitionOnTheSecondScreenEndsBeforeItsWindowIsFreed) {

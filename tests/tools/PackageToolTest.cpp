@@ -14,6 +14,9 @@
 #include "package/PackageFormat.h"
 #include "package/PackageReader.h"
 #include "package/Fixtures.h"
+#include "package/FlashProvisioning.h"
+#include "package/PeExports.h"
+#include "platform/SqliteRegistryStore.h"
 
 namespace glimmer {
 namespace {
@@ -243,6 +246,7 @@ TEST(PackageTool, DemoBuildsAndReads) {
   std::set<std::string> exts;
   for (const auto& e : p.Images) exts.insert(e.Ext.Text());
   EXPECT_TRUE(exts.count(".jpg") && exts.count(".png") && exts.count(".gif") && exts.count(".bmp"));
+  EXPECT_TRUE(exts.count(".avi")) << "the demo has a video clip";
 }
 
 TEST(PackageTool, BrokenPackagesExitTwoWithThePlayersMessage) {
@@ -474,6 +478,41 @@ TEST(PackageTool, InspectAndExtractRefuseAFifoWithoutBlocking) {
     const Result r = Tool(dir, args, "exec timeout 20 ");
     EXPECT_EQ(r.code, 1) << args[0];
     EXPECT_NE(r.err.find("not a regular file"), std::string::npos) << r.err;
+  }
+}
+
+// The registration tool of the Flash stand-in: reads the file, never runs it.
+TEST(Regsvr32Tool, RegistersOnlyALibraryExportingTheEntryPoint) {
+  ScratchDir dir;
+  const std::string config = dir.File("config");
+  const char* old = std::getenv("XDG_CONFIG_HOME");
+  const std::string saved = old != nullptr ? old : "";
+  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  WriteBytes(dir.File("SWFLASH.OCX"), BuildPeLibrary({"DllGetClassObject", "DllRegisterServer"}));
+  WriteBytes(dir.File("plain.ocx"), BuildPeLibrary({"DllGetClassObject"}));
+  WriteBytes(dir.File("text.ocx"), test::Bytes("MZ but nothing more"));
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+  } cases[] = {{{"regsvr32", "/s", dir.File("text.ocx")}, 3},
+               {{"regsvr32", "/s", dir.File("missing.ocx")}, 3},
+               {{"regsvr32", "/s", dir.File("plain.ocx")}, 4},
+               {{"regsvr32", "/s"}, 64},
+               {{"regsvr32", "/x", dir.File("SWFLASH.OCX")}, 64}};
+  for (const Case& c : cases) EXPECT_EQ(Tool(dir, c.args).code, c.code) << c.args.back();
+  EXPECT_FALSE(std::filesystem::exists(config + "/glimmerbox/registry.sqlite") &&
+               SqliteRegistryStore(config + "/glimmerbox/registry.sqlite").ReadString(kFlashClassKey, ""));
+  const Result silent = Tool(dir, {"regsvr32", "/s", dir.File("SWFLASH.OCX")});
+  EXPECT_EQ(silent.code, 0) << silent.err;
+  EXPECT_EQ(silent.out, "");
+  const Result loud = Tool(dir, {"regsvr32", dir.File("SWFLASH.OCX")});
+  EXPECT_EQ(loud.out, "DllRegisterServer in " + dir.File("SWFLASH.OCX") + " succeeded.\n");
+  EXPECT_EQ(SqliteRegistryStore(config + "/glimmerbox/registry.sqlite").ReadString(kFlashClassKey, ""),
+            dir.File("SWFLASH.OCX"));
+  if (old != nullptr) {
+    setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+  } else {
+    unsetenv("XDG_CONFIG_HOME");
   }
 }
 

@@ -7,7 +7,7 @@
 
 #include "gfx/Bitmap32.h"
 #include "gfx/ImageCodec.h"
-#include "package/ByteOrder.h"
+#include "media/MediaFiles.h"
 #include "package/SaverSettings.h"
 
 namespace glimmer::tool {
@@ -94,39 +94,26 @@ ImageItem Picture(std::vector<uint8_t> data, const char* ext, const char* captio
 
 std::vector<uint8_t> DemoTuneWav() {
   constexpr int kRate = 22050;
-  // A rising arpeggio and a closing chord: (MIDI note, length in eighths).
-  const std::pair<int, int> notes[] = {{60, 1}, {64, 1}, {67, 1}, {72, 1}, {71, 1}, {67, 1}, {69, 2}, {65, 1},
-                                       {69, 1}, {72, 1}, {77, 1}, {76, 2}, {72, 4}};
-  constexpr double kEighth = 0.18;
-  std::vector<int16_t> samples;
-  for (const auto& [note, eighths] : notes) {
-    const double freq = 440.0 * std::pow(2.0, (note - 69) / 12.0);
-    const int n = static_cast<int>(kRate * kEighth * eighths);
-    for (int i = 0; i < n; ++i) {
-      const double t = static_cast<double>(i) / kRate;
-      const double envelope = std::min(1.0, t * 200) * std::exp(-3.0 * t);
-      const double wave = std::sin(2 * std::numbers::pi * freq * t) + 0.3 * std::sin(4 * std::numbers::pi * freq * t);
-      samples.push_back(static_cast<int16_t>(9000 * envelope * wave));
-    }
+  // A rising arpeggio and a closing chord.
+  const std::vector<TuneNote> notes = {{60, 1}, {64, 1}, {67, 1}, {72, 1}, {71, 1}, {67, 1}, {69, 2},
+                                       {65, 1}, {69, 1}, {72, 1}, {77, 1}, {76, 2}, {72, 4}};
+  return EncodeWav(SynthesizeTune(notes, 0.18, kRate), kRate);
+}
+
+std::vector<uint8_t> DemoClipAvi() {
+  constexpr int kFrames = 36;
+  constexpr int kFps = 12;
+  std::vector<Bitmap32> frames;
+  for (int f = 0; f < kFrames; ++f) {
+    const double phase = static_cast<double>(f) / kFrames;
+    const double bx = 0.15 + 0.7 * phase;
+    const double by = 0.5 - 0.3 * std::sin(phase * 2 * std::numbers::pi);
+    frames.push_back(Draw(320, 240, [&](double u, double v) {
+      if (std::hypot((u - bx) * 4.0 / 3.0, v - by) < 0.09) return Rgb(250, 200, 60);
+      return Rgb(20 + 60 * v, 40 + 80 * phase, 90 + 100 * u);
+    }));
   }
-  const auto dataBytes = static_cast<uint32_t>(samples.size() * 2);
-  std::vector<uint8_t> wav(44 + dataBytes);
-  auto tag = [&](size_t at, const char* s) { std::copy(s, s + 4, wav.begin() + static_cast<long>(at)); };
-  tag(0, "RIFF");
-  le::PutU32(&wav[4], 36 + dataBytes);
-  tag(8, "WAVE");
-  tag(12, "fmt ");
-  le::PutU32(&wav[16], 16);
-  le::PutU16(&wav[20], 1);  // PCM
-  le::PutU16(&wav[22], 1);  // mono
-  le::PutU32(&wav[24], kRate);
-  le::PutU32(&wav[28], kRate * 2);
-  le::PutU16(&wav[32], 2);
-  le::PutU16(&wav[34], 16);
-  tag(36, "data");
-  le::PutU32(&wav[40], dataBytes);
-  for (size_t i = 0; i < samples.size(); ++i) le::PutU16(&wav[44 + 2 * i], static_cast<uint16_t>(samples[i]));
-  return wav;
+  return EncodeMjpegAvi(frames, kFps, 85);
 }
 
 PackageContent DemoContent() {
@@ -144,8 +131,8 @@ PackageContent DemoContent() {
 
   c.ExtraData[kTitleText] = "Glimmerbox Demo";
   c.ExtraData[kAboutTextText] =
-      "Glimmerbox Demo\r\n\r\nA screen saver made by 'glimmerbox build --demo' from pictures and a tune it "
-      "generated itself.";
+      "Glimmerbox Demo\r\n\r\nA screen saver made by 'glimmerbox build --demo' from pictures, a video clip and a "
+      "tune it generated itself.";
   c.ExtraData[kWebsiteText] = "https://example.org/glimmerbox";
   c.ExtraData[kEffectText] = AllEffects();
 
@@ -166,7 +153,12 @@ PackageContent DemoContent() {
   rings.Entry.Filter = 2;
   rings.Entry.Duration = 3;
   rings.Entry.TextStyle = 4;  // italic
-  c.Images = {sunrise, stripes, plasma, checker, arrow, rings};
+  ImageItem clip;
+  clip.Entry.Ext.Set(".avi");
+  clip.Entry.ItemStretch = 0;  // fitted to the screen
+  clip.Data = DemoClipAvi();
+  clip.Compress = false;  // JPEG frames do not shrink
+  c.Images = {sunrise, clip, stripes, plasma, checker, arrow, rings};
 
   MaskItem mask;
   mask.Entry.Format = 1;

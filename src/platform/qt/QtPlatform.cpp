@@ -154,27 +154,6 @@ int QtMessageBox::Show(const std::string& text, const std::string& caption, unsi
   return kIdOk;
 }
 
-namespace {
-class NullFlashControl final : public FlashControl {
- public:
-  void SetMovie(const std::string& path) override { movie_ = path; }
-  std::string Movie() const override { return movie_; }
-  void SetPlaying(bool) override {}
-  bool Playing() const override { return false; }
-  void Play() override {}
-  void Stop() override {}
-  bool IsPlaying() override { return false; }
-  void SetVisible(bool) override {}
-
- private:
-  std::string movie_;
-};
-}  // namespace
-
-std::unique_ptr<FlashControl> NullFlashControlFactory::CreateFlashControl(void*) {
-  return std::make_unique<NullFlashControl>();
-}
-
 QtTimer::QtTimer() {
   timer_.setTimerType(Qt::PreciseTimer);
   QObject::connect(&timer_, &QTimer::timeout, [this] {

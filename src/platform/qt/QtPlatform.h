@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "platform/Platform.h"
+#include "platform/qt/QtHostCanvas.h"
+#include "platform/qt/QtMediaPlayer.h"
 
 namespace glimmer {
 
@@ -93,29 +95,6 @@ class QtMessageBox final : public MessageBox {
   std::string record_;
 };
 
-// Music and video come later; until then the device opens and plays nothing.
-class NullMediaPlayer final : public MediaPlayer {
- public:
-  void SetFileName(const std::string& fileName) override { fileName_ = fileName; }
-  std::string FileName() const override { return fileName_; }
-  void SetNotify(bool notify) override { notify_ = notify; }
-  bool Notify() const override { return notify_; }
-  void SetOnNotify(std::function<void(NotifyValue)>) override {}
-  void Open() override {}
-  void Play() override {}
-  void Stop() override {}
-  void Close() override {}
-
- private:
-  std::string fileName_;
-  bool notify_ = false;
-};
-
-class NullFlashControlFactory final : public FlashControlFactory {
- public:
-  std::unique_ptr<FlashControl> CreateFlashControl(void* host) override;
-};
-
 class QtTimer final : public Timer {
  public:
   QtTimer();
@@ -138,8 +117,9 @@ class QtTimerFactory final : public TimerFactory {
   std::unique_ptr<Timer> CreateTimer() override { return std::make_unique<QtTimer>(); }
 };
 
-// Owns one of each service; Make binds them with the given store, clock and
-// random source into a Platform.
+// Owns one of each service; Make binds them with the given store, clock,
+// random source and Flash control factory into a Platform. Construct it after
+// the QApplication.
 struct QtPlatformServices {
   QtCursor Cur;
   QtShell Sh;
@@ -149,13 +129,13 @@ struct QtPlatformServices {
   QtDesktopCapture Desktop;
   QtPasswordService Passwords;
   QtMessageBox Messages;
-  NullMediaPlayer Media;
-  NullFlashControlFactory Flash;
+  QtMediaPlayer Media;
+  QtHostCanvas Canvas;
   QtTimerFactory Timers;
 
-  Platform Make(RegistryStore& registry, Clock& clock, Random& random) {
+  Platform Make(RegistryStore& registry, Clock& clock, Random& random, FlashControlFactory& flash) {
     return Platform{registry, Cur,      Sh,    SysParams, Keys,   Screens, Desktop,
-                    Passwords, Messages, Media, Flash,     Timers, clock,   random};
+                    Passwords, Messages, Media, flash,     Timers, clock,   random};
   }
 };
 

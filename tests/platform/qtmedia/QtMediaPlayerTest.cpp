@@ -1,0 +1,146 @@
+// The Qt Multimedia player on GStreamer with a generated WAV tune and MJPEG
+// clip. Machines without a sound device still play (the audio goes nowhere),
+// which is how the tests run headless.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <QWidget>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+#include "media/MediaFiles.h"
+#include "platform/qt/QtMediaPlayer.h"
+
+namespace glimmer {
+namespace {
+
+int argc = 1;
+char name[] = "platform_qtmedia_tests";
+char* argv[] = {name, nullptr};
+
+class QtMediaPlayerTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (QCoreApplication::instance() == nullptr) new QApplication(argc, argv);
+  }
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("qtmedia-" + std::to_string(getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir_);
+    player_ = std::make_unique<QtMediaPlayer>();
+    player_->SetOnNotify([this](NotifyValue v) { reports_.push_back(v); });
+  }
+  void TearDown() override {
+    player_.reset();
+    std::filesystem::remove_all(dir_);
+  }
+  std::string Write(const std::string& file, const std::vector<uint8_t>& bytes) {
+    const std::string path = (dir_ / file).string();
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+    return path;
+  }
+  // Runs the event loop until a report arrives (or 20 s have passed).
+  std::optional<NotifyValue> WaitForReport() {
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+      if (!reports_.empty()) loop.quit();
+    });
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    poll.start(5);
+    loop.exec();
+    if (reports_.empty()) return std::nullopt;
+    return reports_.front();
+  }
+  // Lets queued work run without waiting for anything in particular.
+  static void Drain() { QCoreApplication::processEvents(QEventLoop::AllEvents, 50); }
+
+  static std::vector<uint8_t> Tune(double seconds) {
+    return EncodeWav(SynthesizeTune({{69, 1}, {72, 1}}, seconds / 2, 8000), 8000);
+  }
+  static std::vector<uint8_t> Clip(int frames) {
+    std::vector<Bitmap32> pictures;
+    for (int i = 0; i < frames; ++i) {
+      Bitmap32 b(160, 120);
+      b.Clear(0xFF000000u | static_cast<Pixel>(i * 20) << 16 | 0x00C040u);
+      pictures.push_back(b);
+    }
+    return EncodeMjpegAvi(pictures, 10);
+  }
+
+  std::filesystem::path dir_;
+  std::unique_ptr<QtMediaPlayer> player_;
+  std::vector<NotifyValue> reports_;
+};
+
+TEST_F(QtMediaPlayerTest, ATunePlaysToItsEndAndReportsSuccess) {
+  player_->SetFileName(Write("SSSND.wav", Tune(0.3)));
+  player_->Open();
+  EXPECT_TRUE(player_->DisplayRect().IsEmpty());  // sound only
+  player_->Play();
+  player_->SetNotify(true);
+  EXPECT_EQ(WaitForReport(), NotifyValue::Successful);
+  EXPECT_EQ(reports_.size(), 1u);
+}
+
+TEST_F(QtMediaPlayerTest, AClipHasItsFrameSizeAndIsPaintedIntoTheDisplay) {
+  QWidget panel;
+  panel.resize(320, 240);
+  player_->SetFileName(Write("SSIMG.avi", Clip(5)));
+  player_->Open();
+  EXPECT_EQ(player_->DisplayRect(), (Rect{0, 0, 160, 120}));
+  player_->SetDisplay(&panel);
+  player_->SetDisplayRect(Rect{0, 0, 320, 240});
+  ASSERT_NE(player_->View(), nullptr);
+  EXPECT_EQ(player_->View()->geometry(), QRect(0, 0, 320, 240));
+  player_->Play();
+  player_->SetNotify(true);
+  EXPECT_EQ(WaitForReport(), NotifyValue::Successful);
+  EXPECT_FALSE(player_->View()->Frame().isNull());
+  player_->SetDisplay(nullptr);
+  EXPECT_EQ(player_->View(), nullptr);
+}
+
+TEST_F(QtMediaPlayerTest, FilesThatCannotBeOpenedThrow) {
+  std::vector<uint8_t> noise(4000);
+  for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<uint8_t>(i * 7919 >> 3);
+  for (const std::string& path : {Write("SSIMG.avi", noise), (dir_ / "missing.wav").string()}) {
+    player_->SetFileName(path);
+    EXPECT_THROW(player_->Open(), MediaError) << path;
+    EXPECT_THROW(player_->Play(), MediaError) << path;
+  }
+  Drain();
+  EXPECT_TRUE(reports_.empty());
+}
+
+TEST_F(QtMediaPlayerTest, ACloseDuringPlayIsReportedAsAborted) {
+  player_->SetFileName(Write("SSSND.wav", Tune(5)));
+  player_->Open();
+  player_->Play();
+  player_->SetNotify(true);
+  player_->Close();
+  EXPECT_EQ(WaitForReport(), NotifyValue::Aborted);
+  Drain();
+  EXPECT_EQ(reports_.size(), 1u);
+}
+
+TEST_F(QtMediaPlayerTest, NoReportWithNotificationOff) {
+  player_->SetFileName(Write("SSSND.wav", Tune(0.2)));
+  player_->Open();
+  player_->Play();
+  // A second file opened after the first has ended: the first ending was
+  // not asked for, the second is.
+  player_->SetFileName(Write("SSSND2.wav", Tune(0.2)));
+  player_->Open();
+  player_->Play();
+  player_->SetNotify(true);
+  EXPECT_EQ(WaitForReport(), NotifyValue::Successful);
+  EXPECT_EQ(reports_.size(), 1u);
+}
+
+}  // namespace
+}  // namespace glimmer
