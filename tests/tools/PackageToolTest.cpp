@@ -1,6 +1,5 @@
 // Runs `glimmerbox build`, `inspect` and `extract` as a user would.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <limits>
 #include <set>
@@ -11,6 +10,7 @@
 #include "package/PackageFormat.h"
 #include "package/PackageReader.h"
 #include "package/Fixtures.h"
+#include "tools/ToolRunner.h"
 
 namespace glimmer {
 namespace {
@@ -19,39 +19,10 @@ using nlohmann::json;
 using test::Pattern;
 using test::ReadBytes;
 using test::ScratchDir;
+using test::Result;
+using test::Tool;
 using test::WriteBytes;
-
-struct Result {
-  int code = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-Result Tool(const ScratchDir& dir, const std::vector<std::string>& args) {
-  std::string cmd = Quote(GLIMMERBOX_EXE);
-  for (const auto& a : args) cmd += " " + Quote(a);
-  cmd += " >" + Quote(dir.File("stdout")) + " 2>" + Quote(dir.File("stderr"));
-  const int status = std::system(cmd.c_str());
-  Result r;
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  auto out = ReadBytes(dir.File("stdout"));
-  auto err = ReadBytes(dir.File("stderr"));
-  r.out.assign(out.begin(), out.end());
-  r.err.assign(err.begin(), err.end());
-  return r;
-}
-
-void WriteText(const std::string& path, const std::string& text) { WriteBytes(path, test::Bytes(text)); }
-
-const std::string kBroken =
-    "The screen saver can not run because of one of the following reasons:\r\n\r\n"
-    "* The file is corrupted\r\n* Your computer is out of resources\r\n* Windows error\n";
+using test::WriteText;
 
 // A manifest that sets every field to something other than its default.
 json FullManifest(const ScratchDir& dir) {
@@ -241,11 +212,14 @@ TEST(PackageTool, DemoBuildsAndReads) {
   EXPECT_TRUE(exts.count(".jpg") && exts.count(".png") && exts.count(".gif") && exts.count(".bmp"));
 }
 
-TEST(PackageTool, BrokenPackagesExitTwoWithThePlayersMessage) {
+// The tool says what is wrong (field and offset), not the player's dialog
+// text, and keeps exit status 2.
+TEST(PackageTool, BrokenPackagesExitTwoNamingTheFieldAndOffset) {
   ScratchDir dir;
   WriteText(dir.File("show.json"), FullManifest(dir).dump());
   ASSERT_EQ(Tool(dir, {"build", dir.File("show.json"), "-o", dir.File("good.scr")}).code, 0);
   const auto good = ReadBytes(dir.File("good.scr"));
+  const std::string trailerAt = "in the trailer at offset " + std::to_string(good.size() - kTailSize);
   auto withTrailer = [&](auto change) {
     auto f = good;
     PackageTrailer t =
@@ -256,31 +230,54 @@ TEST(PackageTool, BrokenPackagesExitTwoWithThePlayersMessage) {
     return f;
   };
   const int32_t kMax = std::numeric_limits<int32_t>::max();
-  std::vector<std::pair<std::string, std::vector<uint8_t>>> cases = {
-      {"bare executable", test::FakeStub()},
-      {"truncated", std::vector<uint8_t>(good.begin(), good.end() - 100)},
-      {"head cut off", std::vector<uint8_t>(good.begin() + static_cast<long>(good.size() - 200), good.end())},
-      {"wrong mark", [&] {
+  struct Case {
+    std::string name;
+    std::vector<uint8_t> bytes;
+    std::string detail;
+  };
+  const std::vector<Case> cases = {
+      {"bare executable", test::FakeStub(), "file too short for a package"},
+      {"truncated", std::vector<uint8_t>(good.begin(), good.end() - 100), "no package mark \"Glimmerbox\" at offset"},
+      {"head cut off", std::vector<uint8_t>(good.begin() + static_cast<long>(good.size() - 200), good.end()),
+       "PackageSize in the trailer at offset 26 is larger than the file (200 bytes)"},
+      {"wrong mark",
+       [&] {
          auto f = good;
          f.back() = 'X';
          return f;
-       }()},
-      {"negative size", withTrailer([](PackageTrailer& t) { t.PreviewSize = -1; })},
-      {"oversized size", withTrailer([&](PackageTrailer& t) { t.ImageSectionSize = kMax; })},
-      {"negative PackageSize", withTrailer([](PackageTrailer& t) { t.PackageSize = -100; })},
-      {"oversized PackageSize", withTrailer([&](PackageTrailer& t) { t.PackageSize = kMax; })},
-      {"negative count", withTrailer([](PackageTrailer& t) { t.MaskCount = -1; })},
-      {"count 2^31-1", withTrailer([&](PackageTrailer& t) { t.ImageCount = kMax; })},
-      {"music count 2^31-1", withTrailer([&](PackageTrailer& t) { t.MusicCount = kMax; })},
+       }(),
+       "no package mark \"Glimmerbox\" at offset " + std::to_string(good.size() - kPackageMarkSize)},
+      {"negative size", withTrailer([](PackageTrailer& t) { t.PreviewSize = -1; }),
+       "PreviewSize " + trailerAt + " is negative: -1"},
+      {"oversized size", withTrailer([&](PackageTrailer& t) { t.ImageSectionSize = kMax; }),
+       "the section sizes " + trailerAt + " put ExtraData at offset"},
+      {"negative PackageSize", withTrailer([](PackageTrailer& t) { t.PackageSize = -100; }),
+       "PackageSize " + trailerAt + " is negative: -100"},
+      {"oversized PackageSize", withTrailer([&](PackageTrailer& t) { t.PackageSize = kMax; }),
+       "PackageSize " + trailerAt + " is larger than the file"},
+      {"negative count", withTrailer([](PackageTrailer& t) { t.MaskCount = -1; }),
+       "MaskCount " + trailerAt + " is negative: -1"},
+      {"count 2^31-1", withTrailer([&](PackageTrailer& t) { t.ImageCount = kMax; }),
+       "ImageCount " + trailerAt + " is 2147483647: 2147483647 records of 576 bytes at offset"},
+      {"music count 2^31-1", withTrailer([&](PackageTrailer& t) { t.MusicCount = kMax; }),
+       "MusicCount " + trailerAt + " is 2147483647"},
   };
-  for (const auto& [name, bytes] : cases) {
-    WriteBytes(dir.File("bad.scr"), bytes);
+  for (const auto& c : cases) {
+    WriteBytes(dir.File("bad.scr"), c.bytes);
     const Result r = Tool(dir, {"inspect", dir.File("bad.scr")});
-    EXPECT_EQ(r.code, 2) << name;
-    EXPECT_EQ(r.err, kBroken) << name;
-    EXPECT_TRUE(r.out.empty()) << name;
-    EXPECT_EQ(Tool(dir, {"inspect", "--json", dir.File("bad.scr")}).code, 2) << name;
-    EXPECT_EQ(Tool(dir, {"extract", dir.File("bad.scr"), dir.File("bad-out")}).code, 2) << name;
+    EXPECT_EQ(r.code, 2) << c.name;
+    EXPECT_EQ(r.err.rfind("glimmerbox inspect: " + dir.File("bad.scr") + ": broken package: ", 0), 0u)
+        << c.name << ": " << r.err;
+    EXPECT_NE(r.err.find(c.detail), std::string::npos) << c.name << ": " << r.err;
+    EXPECT_EQ(r.err.find_first_of("\r"), std::string::npos) << c.name;
+    EXPECT_EQ(r.err.find("Windows error"), std::string::npos) << c.name;
+    EXPECT_TRUE(r.out.empty()) << c.name;
+    EXPECT_EQ(Tool(dir, {"inspect", "--json", dir.File("bad.scr")}).code, 2) << c.name;
+    const Result x = Tool(dir, {"extract", dir.File("bad.scr"), dir.File("bad-out")});
+    EXPECT_EQ(x.code, 2) << c.name;
+    EXPECT_NE(x.err.find("glimmerbox extract: " + dir.File("bad.scr") + ": broken package: " + c.detail),
+              std::string::npos)
+        << c.name << ": " << x.err;
   }
   const Result missing = Tool(dir, {"inspect", dir.File("nothing.scr")});
   EXPECT_EQ(missing.code, 1);

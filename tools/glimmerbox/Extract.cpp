@@ -66,8 +66,7 @@ int Run(const std::vector<std::string>& args) {
     std::cerr << "glimmerbox extract: " << e.what() << "\n";
     return 1;
   } catch (const BrokenPackage& e) {
-    std::cerr << e.what() << "\n";
-    return 2;
+    return BrokenPackageError(kName, file, e.Detail());
   }
   std::error_code ec;
   fs::create_directories(dir, ec);

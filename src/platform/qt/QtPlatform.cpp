@@ -65,9 +65,10 @@ Point QtCursor::GetCursorPos() {
 }
 
 void QtShell::OpenUrl(const std::string& address) {
-  if (!IsOpenableAddress(address)) return;
-  if (AppendToLogNamedBy("GLIMMER_SHELL_LOG", QByteArray::fromStdString(address + "\n"))) return;
-  QDesktopServices::openUrl(QUrl(QString::fromStdString(address)));
+  const auto openable = OpenableAddress(address);
+  if (!openable) return;
+  if (AppendToLogNamedBy("GLIMMER_SHELL_LOG", QByteArray::fromStdString(*openable + "\n"))) return;
+  QDesktopServices::openUrl(QUrl(QString::fromStdString(*openable)));
 }
 
 void QtSystemParameters::ApplyDeskWallpaper(const std::string& path, bool stretched) {
