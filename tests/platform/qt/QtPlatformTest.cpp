@@ -81,7 +81,8 @@ TEST(QtPlatform, ShellAndMessageBoxLogInTestMode) {
   QtShell shell;
   shell.OpenUrl("https://example.com/a");
   shell.OpenUrl("file:///etc/passwd");
-  EXPECT_EQ(Slurp(shellLog.Path), "https://example.com/a\n");
+  shell.OpenUrl("mailto:a@b.c?subject=Hi&attach=/etc/passwd");
+  EXPECT_EQ(Slurp(shellLog.Path), "https://example.com/a\nmailto:a@b.c?subject=Hi\n");
   QtMessageBox box;
   EXPECT_EQ(box.Show("line 1\r\nline 2", "Screen Saver", kMbIconError), kIdOk);
   EXPECT_EQ(Slurp(boxLog.Path), "[Screen Saver] flags=16\nline 1\r\nline 2\n--end--\n");
