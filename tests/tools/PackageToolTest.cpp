@@ -308,6 +308,9 @@ TEST(PackageTool, ManifestErrorsNameTheManifestAndTheField) {
       {"long caption", "{\"items\": [{\"file\": \"a.jpg\", \"Text\": \"" + std::string(252, 'x') + "\"}]}",
        "items[0].Text: longer than 251"},
       {"not JSON", "{items: }", "not valid JSON"},
+      {"number past a double", R"({"defaults": {"Seconds": 8e9999}})", "not valid JSON"},
+      {"number past int64", R"({"items": [{"file": "a.jpg", "Duration": 18446744073709551615}]})",
+       "items[0].Duration: must be in"},
   };
   for (const auto& c : cases) {
     WriteText(dir.File("bad.json"), c.manifest);

@@ -90,7 +90,9 @@ class Reader {
   int32_t Int(const json& v, const std::string& where, int64_t lo = std::numeric_limits<int32_t>::min(),
               int64_t hi = std::numeric_limits<int32_t>::max()) const {
     if (!v.is_number_integer()) Fail(where, "expected an integer");
-    const int64_t n = v.get<int64_t>();
+    // An unsigned number past int64 would wrap to a negative one.
+    const bool huge = v.is_number_unsigned() && v.get<uint64_t>() > static_cast<uint64_t>(INT64_MAX);
+    const int64_t n = huge ? INT64_MAX : v.get<int64_t>();
     if (n < lo || n > hi) Fail(where, "must be in " + std::to_string(lo) + ".." + std::to_string(hi));
     return static_cast<int32_t>(n);
   }
@@ -269,7 +271,7 @@ BuildPlan ParseManifest(std::string_view text, const std::string& path, const st
   json m;
   try {
     m = json::parse(text);
-  } catch (const json::parse_error& e) {
+  } catch (const json::exception& e) {  // parse_error, and out_of_range for numbers like 1e999
     throw ManifestError(path + ": not valid JSON: " + e.what());
   }
   r.OnlyKeys(m, "(top level)",
