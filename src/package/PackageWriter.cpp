@@ -305,14 +305,18 @@ int64_t StoredPackageSize(const PackageContent& c) {
   return size + static_cast<int64_t>(kTailSize);
 }
 
-int64_t WriteSaver(const std::string& stubPath, const std::string& outPath, const PackageContent& content,
-                   bool replaceAnyFile) {
+void CheckSaverSize(const std::string& stubPath, const PackageContent& content) {
   const int64_t total = SizeOfRegular(stubPath) + StoredPackageSize(content);
   if (total > kMaxSaverSize) {
     throw std::length_error("the player and the items come to " + std::to_string(total) +
                             " bytes before compression; a saver's limit is " + std::to_string(kMaxSaverSize) +
                             " bytes (2 GiB)");
   }
+}
+
+int64_t WriteSaver(const std::string& stubPath, const std::string& outPath, const PackageContent& content,
+                   bool replaceAnyFile) {
+  CheckSaverSize(stubPath, content);
   return WriteSaverWith(stubPath, outPath, replaceAnyFile, [&](Sink& sink, int64_t) { Layout(content, sink); });
 }
 

@@ -70,6 +70,10 @@ std::vector<uint8_t> WritePackage(const PackageContent& content);
 // naming a File that is missing or not a regular file.
 int64_t StoredPackageSize(const PackageContent& content);
 
+// Throws std::length_error naming the limit when the stub and the content,
+// counted before compression, would reach kMaxSaverSize; reads nothing.
+void CheckSaverSize(const std::string& stubPath, const PackageContent& content);
+
 // The existing output is not a saver and the caller did not ask to replace
 // any file.
 class OutputNotASaver : public std::runtime_error {
@@ -84,9 +88,8 @@ class OutputNotASaver : public std::runtime_error {
 // ("No space left on device"). The saver is executable when the stub is.
 // An existing outPath that is not a saver (no package mark) is replaced only
 // with replaceAnyFile; otherwise OutputNotASaver. With content, items are
-// read one at a time while writing, and a saver whose items would reach
-// kMaxSaverSize even before compression fails with std::length_error before
-// anything is read. Returns the package's size.
+// read one at a time while writing, after CheckSaverSize. Returns the
+// package's size.
 int64_t WriteSaver(const std::string& stubPath, const std::string& outPath, const PackageContent& content,
                    bool replaceAnyFile = false);
 void WriteSaver(const std::string& stubPath, const std::string& outPath, std::span<const uint8_t> package,

@@ -204,7 +204,7 @@ TEST(BuildOutput, AFailedWriteKeepsTheOldSaverAndLeavesNoTemporaryFile) {
   const auto old = ReadBytes(out);
   const auto before = Listing(f.root.Path());
   // A disk that fills up part-way: files cannot grow past 60000 bytes.
-  const Result r = Tool(f.root, {"build", f.Manifest(SmallManifest(f, 200000)), "-o", out}, 60000);
+  const Result r = Tool(f.root, {"build", f.Manifest(SmallManifest(f, 200000)), "-o", out}, {.FileSize = 60000});
   EXPECT_EQ(r.code, 1);
   EXPECT_TRUE(Contains(r.err, "cannot write " + out + ": File too large")) << r.err;
   EXPECT_EQ(ReadBytes(out), old);
@@ -248,9 +248,11 @@ TEST(BuildLimits, AFolderOverTheSizeLimitFailsBeforeAnythingIsRead) {
   }
   WriteBytes(dir.File("player"), test::FakeStub());
   // Reading the files would need far more than this address space.
-  const Result r = Tool(dir, {"build", dir.File("huge"), "-o", dir.File("huge.scr"), "--stub", dir.File("player")});
+  const Result r = Tool(dir, {"build", dir.File("huge"), "-o", dir.File("huge.scr"), "--stub", dir.File("player")},
+                        {.AddressSpace = 1L << 30});
   EXPECT_EQ(r.code, 1);
   EXPECT_TRUE(Contains(r.err, "a saver's limit is 2147483647 bytes")) << r.err;
+  EXPECT_FALSE(Contains(r.err, "warning")) << r.err;  // no picture was read to be checked either
   EXPECT_FALSE(fs::exists(dir.File("huge.scr")));
 }
 

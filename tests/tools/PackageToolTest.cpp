@@ -333,6 +333,12 @@ TEST(PackageTool, EachCommandHasHelp) {
     EXPECT_EQ(r.code, 0) << cmd;
     EXPECT_NE(r.out.find("Usage"), std::string::npos) << cmd;
   }
+  // What a manifest may and may not point at, and the new flags.
+  const Result build = Tool(dir, {"build", "--help"});
+  for (const char* text : {"must stay inside that folder", "-o and --stub on the command line may point anywhere",
+                           "must be a Glimmerbox player", "--force", "--strict"}) {
+    EXPECT_NE(build.out.find(text), std::string::npos) << text;
+  }
   EXPECT_EQ(Tool(dir, {"inspect"}).code, 64);
   EXPECT_EQ(Tool(dir, {"extract", "one"}).code, 64);
   EXPECT_EQ(Tool(dir, {"build"}).code, 64);

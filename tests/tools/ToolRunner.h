@@ -28,9 +28,13 @@ inline std::string ToolPath() {
   return other && *other ? other : GLIMMERBOX_EXE;
 }
 
-// fileSizeLimit > 0 runs the tool under RLIMIT_FSIZE, as on a full disk
-// (writes past the limit fail with EFBIG).
-inline Result Tool(const ScratchDir& dir, const std::vector<std::string>& args, long fileSizeLimit = 0) {
+// Limits for the tool's process, 0 for none.
+struct Limits {
+  long FileSize = 0;      // RLIMIT_FSIZE, as on a full disk: writes past it fail with EFBIG
+  long AddressSpace = 0;  // RLIMIT_AS: reading what must not be read fails
+};
+
+inline Result Tool(const ScratchDir& dir, const std::vector<std::string>& args, Limits limits = {}) {
   const std::string outPath = dir.File("stdout"), errPath = dir.File("stderr");
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -38,10 +42,14 @@ inline Result Tool(const ScratchDir& dir, const std::vector<std::string>& args, 
     const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ::dup2(out, 1);
     ::dup2(err, 2);
-    if (fileSizeLimit > 0) {
+    if (limits.FileSize > 0) {
       ::signal(SIGXFSZ, SIG_IGN);
-      const rlimit limit{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
+      const rlimit limit{static_cast<rlim_t>(limits.FileSize), static_cast<rlim_t>(limits.FileSize)};
       ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (limits.AddressSpace > 0) {
+      const rlimit limit{static_cast<rlim_t>(limits.AddressSpace), static_cast<rlim_t>(limits.AddressSpace)};
+      ::setrlimit(RLIMIT_AS, &limit);
     }
     const std::string exe = ToolPath();
     std::vector<char*> argv{const_cast<char*>(exe.c_str())};

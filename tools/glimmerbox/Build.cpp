@@ -58,8 +58,8 @@ constexpr const char* kHelp =
     "Warnings (stderr, one per item or link): pictures the player cannot decode,\n"
     "links it will never open (anything but http, https and mailto) or opens\n"
     "only in part (mailto fields other than to, cc, subject and body, such as\n"
-    "attach=, are dropped), extensions with characters other than A-Z a-z 0-9\n"
-    "._- (stored as .bin).\n"
+    "attach=, are dropped), extensions with characters other than\n"
+    "A-Z a-z 0-9 . _ - (stored as .bin).\n"
     "\n"
     "Exit status: 0 written, 1 nothing written (an input, the stub or the output\n"
     "refused or failing, or a warning with --strict), 64 usage error.\n"
@@ -298,6 +298,13 @@ int Run(const std::vector<std::string>& args) {
     return 1;
   }
 
+  // Before anything is read: a folder too large fails at once.
+  try {
+    CheckSaverSize(stub, content);
+  } catch (const std::exception& e) {
+    std::cerr << "glimmerbox build: " << EscapeForTerminal(e.what()) << "; nothing written\n";
+    return 1;
+  }
   for (auto&& more : {PlainExtensions(content), LinkFindings(content), PictureFindings(content)}) {
     findings.insert(findings.end(), more.begin(), more.end());
   }
