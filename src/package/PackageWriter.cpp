@@ -244,6 +244,10 @@ void CheckReplaceable(const std::string& outPath, bool replaceAnyFile) {
   struct stat st {};
   if (::lstat(outPath.c_str(), &st) != 0) return;  // nothing there (or the write reports why)
   if (S_ISDIR(st.st_mode)) throw std::runtime_error("cannot write " + outPath + ": it is a folder");
+  // Renaming over a device or FIFO would replace the node itself (/dev/null).
+  if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+    throw std::runtime_error("cannot write " + outPath + ": it is a device, FIFO or socket, not a file");
+  }
   if (replaceAnyFile) return;
   if (!S_ISREG(st.st_mode) || !IsSaverFile(outPath)) {
     throw OutputNotASaver(outPath + " exists and is not a saver; it was left as it is");

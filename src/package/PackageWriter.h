@@ -87,7 +87,8 @@ class OutputNotASaver : public std::runtime_error {
 // temporary file is removed and the message gives the system's reason
 // ("No space left on device"). The saver is executable when the stub is.
 // An existing outPath that is not a saver (no package mark) is replaced only
-// with replaceAnyFile; otherwise OutputNotASaver. With content, items are
+// with replaceAnyFile; otherwise OutputNotASaver. A folder, device, FIFO or
+// socket is never replaced. With content, items are
 // read one at a time while writing, after CheckSaverSize. Returns the
 // package's size.
 int64_t WriteSaver(const std::string& stubPath, const std::string& outPath, const PackageContent& content,

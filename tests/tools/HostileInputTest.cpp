@@ -223,6 +223,11 @@ TEST(BuildOutput, OnlyASaverIsReplacedUnlessForced) {
 
   ASSERT_EQ(::mkfifo(f.root.File("pipe").c_str(), 0600), 0);
   EXPECT_EQ(Tool(f.root, {"build", manifest, "-o", f.root.File("pipe")}).code, 1);
+  const Result fifo = Tool(f.root, {"build", manifest, "-o", f.root.File("pipe"), "--force"});
+  EXPECT_EQ(fifo.code, 1);
+  EXPECT_TRUE(Contains(fifo.err, "it is a device, FIFO or socket")) << fifo.err;
+  struct stat pipe {};
+  EXPECT_TRUE(::lstat(f.root.File("pipe").c_str(), &pipe) == 0 && S_ISFIFO(pipe.st_mode));
   const Result folder = Tool(f.root, {"build", manifest, "-o", f.show.string(), "--force"});
   EXPECT_EQ(folder.code, 1);
   EXPECT_TRUE(Contains(folder.err, "it is a folder")) << folder.err;

@@ -48,7 +48,7 @@ constexpr const char* kHelp =
     "               tree). It must carry the Glimmerbox player's mark.\n"
     "--store        store items, masks and music uncompressed (default: zlib).\n"
     "--force        replace OUT even when it is not a saver (by default only an\n"
-    "               existing saver is replaced).\n"
+    "               existing saver is replaced; a folder, device or FIFO never).\n"
     "--strict       make every warning an error (nothing is written).\n"
     "\n"
     "The saver is written to a temporary file beside OUT and renamed over it\n"
