@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "app/Entry.h"
+#include "app/PlayerMark.h"
 #include "app/QtSaverForm.h"
 #include "app/SaverMain.h"
 #include "config/AboutWindow.h"
@@ -48,6 +49,7 @@ void EndRunningTransition(MainThreadInvoker& invoker) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  static_cast<void>(PlayerMarkInBinary());
   std::vector<std::string> arguments(argv + 1, argv + argc);
   if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND")) qputenv("QT_MEDIA_BACKEND", "gstreamer");
   QApplication app(argc, argv);

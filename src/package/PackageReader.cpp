@@ -13,19 +13,27 @@ namespace {
 
 void ReadExact(ByteSource& src, int64_t pos, std::span<uint8_t> dst, const char* what) {
   if (!src.ReadAt(pos, dst)) {
-    throw BrokenPackage(std::string("read past the end of the file: ") + what + " at " + std::to_string(pos));
+    throw BrokenPackage(std::string("cannot read ") + what + " at offset " + std::to_string(pos) + " (" +
+                        std::to_string(dst.size()) + " bytes; file size " + std::to_string(src.Size()) + ")");
   }
 }
 
-void RequireNonNegative(int32_t value, const char* name) {
-  if (value < 0) throw BrokenPackage(std::string("negative ") + name + ": " + std::to_string(value));
+std::string InTrailer(const Package& pkg) {
+  return "in the trailer at offset " + std::to_string(pkg.FileSize - static_cast<int64_t>(kTailSize));
+}
+
+void RequireNonNegative(int32_t value, const char* name, const Package& pkg) {
+  if (value < 0) {
+    throw BrokenPackage(std::string(name) + " " + InTrailer(pkg) + " is negative: " + std::to_string(value));
+  }
 }
 
 // The package must begin inside the file.
 void CheckPackageStart(const ByteSource& src, const Package& pkg) {
-  RequireNonNegative(pkg.Trailer.PackageSize, "PackageSize");
+  RequireNonNegative(pkg.Trailer.PackageSize, "PackageSize", pkg);
   if (pkg.PackageStart() < 0 || pkg.PackageStart() > src.Size()) {
-    throw BrokenPackage("PackageSize beyond the file: " + std::to_string(pkg.Trailer.PackageSize));
+    throw BrokenPackage("PackageSize " + InTrailer(pkg) + " is larger than the file (" +
+                        std::to_string(src.Size()) + " bytes): " + std::to_string(pkg.Trailer.PackageSize));
   }
 }
 
@@ -33,11 +41,13 @@ void CheckPackageStart(const ByteSource& src, const Package& pkg) {
 // before the table is sized, so that no count can force an allocation the
 // file cannot back.
 template <class Entry, size_t N, Entry (*Decode)(std::span<const uint8_t, N>)>
-std::vector<Entry> ReadTable(ByteSource& src, int64_t pos, int32_t count, const char* name) {
-  if (count < 0) throw BrokenPackage(std::string("negative ") + name + ": " + std::to_string(count));
+std::vector<Entry> ReadTable(ByteSource& src, const Package& pkg, int64_t pos, int32_t count, const char* name) {
+  RequireNonNegative(count, name, pkg);
   const int64_t bytes = static_cast<int64_t>(count) * static_cast<int64_t>(N);
   if (!src.Contains(pos, bytes)) {
-    throw BrokenPackage(std::string(name) + " of " + std::to_string(count) + " records does not fit the file");
+    throw BrokenPackage(std::string(name) + " " + InTrailer(pkg) + " is " + std::to_string(count) + ": " +
+                        std::to_string(count) + " records of " + std::to_string(N) + " bytes at offset " +
+                        std::to_string(pos) + " do not fit the file (" + std::to_string(src.Size()) + " bytes)");
   }
   std::vector<Entry> table;
   table.reserve(static_cast<size_t>(count));
@@ -67,7 +77,8 @@ ColorValue RandomColor(Random& random) {
 bool ReadTrailerIfMarked(ByteSource& src, Package& pkg) {
   const int64_t size = src.Size();
   if (size < static_cast<int64_t>(kTailSize)) {
-    throw BrokenPackage("file too short for a package: " + std::to_string(size) + " bytes");
+    throw BrokenPackage("file too short for a package: " + std::to_string(size) + " bytes (trailer and mark take " +
+                        std::to_string(kTailSize) + ")");
   }
   std::array<uint8_t, kTailSize> tail{};
   ReadExact(src, size - static_cast<int64_t>(kTailSize), tail, "trailer");
@@ -79,22 +90,29 @@ bool ReadTrailerIfMarked(ByteSource& src, Package& pkg) {
 }
 
 void ReadTrailer(ByteSource& src, Package& pkg) {
-  if (!ReadTrailerIfMarked(src, pkg)) throw BrokenPackage("wrong package mark");
+  if (!ReadTrailerIfMarked(src, pkg)) {
+    throw BrokenPackage("no package mark \"" + std::string(kPackageMark) + "\" at offset " +
+                        std::to_string(pkg.FileSize - static_cast<int64_t>(kPackageMarkSize)) +
+                        " (the file's last bytes): not a saver");
+  }
   Trace("Data start at " + std::to_string(pkg.PackageStart()));
 }
 
 void ReadExtraData(ByteSource& src, Package& pkg) {
   CheckPackageStart(src, pkg);
   const PackageTrailer& t = pkg.Trailer;
-  RequireNonNegative(t.FlashControlSize, "FlashControlSize");
-  RequireNonNegative(t.PreviewSize, "PreviewSize");
-  RequireNonNegative(t.BannerSize, "BannerSize");
-  RequireNonNegative(t.ImageSectionSize, "ImageSectionSize");
-  RequireNonNegative(t.MaskSectionSize, "MaskSectionSize");
-  RequireNonNegative(t.BackgroundCompressedSize, "BackgroundCompressedSize");
-  RequireNonNegative(t.MusicSectionSize, "MusicSectionSize");
+  RequireNonNegative(t.FlashControlSize, "FlashControlSize", pkg);
+  RequireNonNegative(t.PreviewSize, "PreviewSize", pkg);
+  RequireNonNegative(t.BannerSize, "BannerSize", pkg);
+  RequireNonNegative(t.ImageSectionSize, "ImageSectionSize", pkg);
+  RequireNonNegative(t.MaskSectionSize, "MaskSectionSize", pkg);
+  RequireNonNegative(t.BackgroundCompressedSize, "BackgroundCompressedSize", pkg);
+  RequireNonNegative(t.MusicSectionSize, "MusicSectionSize", pkg);
   int64_t pos = pkg.ExtraDataStart();
-  if (pos > src.Size()) throw BrokenPackage("ExtraData begins beyond the end of the file");
+  if (pos > src.Size()) {
+    throw BrokenPackage("the section sizes " + InTrailer(pkg) + " put ExtraData at offset " + std::to_string(pos) +
+                        ", past the end of the file (" + std::to_string(src.Size()) + " bytes)");
+  }
   for (int i = 0; i < kExtraDataCount; ++i) pkg.ExtraData[i] = ReadPackageString(src, pos);
 }
 
@@ -102,7 +120,10 @@ std::string ReadPackageString(ByteSource& src, int64_t& pos) {
   std::array<uint8_t, 2> len{};
   ReadExact(src, pos, len, "ExtraData length");
   const uint16_t n = le::U16(len.data());
-  if (!src.Contains(pos + 2, n)) throw BrokenPackage("ExtraData text at " + std::to_string(pos) + " runs past the end");
+  if (!src.Contains(pos + 2, n)) {
+    throw BrokenPackage("ExtraData text at offset " + std::to_string(pos) + " (" + std::to_string(n) +
+                        " bytes) runs past the end of the file (" + std::to_string(src.Size()) + " bytes)");
+  }
   std::string text(n, '\0');
   ReadExact(src, pos + 2, std::span<uint8_t>(reinterpret_cast<uint8_t*>(text.data()), n), "ExtraData text");
   pos += 2 + n;
@@ -111,19 +132,19 @@ std::string ReadPackageString(ByteSource& src, int64_t& pos) {
 
 void ReadImageTable(ByteSource& src, Package& pkg) {
   CheckPackageStart(src, pkg);
-  pkg.Images = ReadTable<ImageEntry, kImageEntrySize, DecodeImageEntry>(src, pkg.ImageSectionStart(),
+  pkg.Images = ReadTable<ImageEntry, kImageEntrySize, DecodeImageEntry>(src, pkg, pkg.ImageSectionStart(),
                                                                          pkg.Trailer.ImageCount, "ImageCount");
 }
 
 void ReadMaskTable(ByteSource& src, Package& pkg) {
   CheckPackageStart(src, pkg);
-  pkg.Masks = ReadTable<MaskEntry, kMaskEntrySize, DecodeMaskEntry>(src, pkg.MaskSectionStart(),
+  pkg.Masks = ReadTable<MaskEntry, kMaskEntrySize, DecodeMaskEntry>(src, pkg, pkg.MaskSectionStart(),
                                                                      pkg.Trailer.MaskCount, "MaskCount");
 }
 
 void ReadMusicTable(ByteSource& src, Package& pkg) {
   CheckPackageStart(src, pkg);
-  pkg.Music = ReadTable<MusicEntry, kMusicEntrySize, DecodeMusicEntry>(src, pkg.MusicSectionStart(),
+  pkg.Music = ReadTable<MusicEntry, kMusicEntrySize, DecodeMusicEntry>(src, pkg, pkg.MusicSectionStart(),
                                                                         pkg.Trailer.MusicCount, "MusicCount");
 }
 

@@ -31,7 +31,8 @@ class BrokenPackage : public std::runtime_error {
   static constexpr const char* kMessage =
       "The screen saver can not run because of one of the following reasons:\r\n\r\n"
       "* The file is corrupted\r\n* Your computer is out of resources\r\n* Windows error";
-  // detail says which check failed (for diagnostics and tests, never shown).
+  // detail says which check failed: the field and the file offset. The
+  // player shows only kMessage; the tool prints the detail.
   explicit BrokenPackage(std::string detail) : std::runtime_error(kMessage), detail_(std::move(detail)) {}
   const std::string& Detail() const { return detail_; }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "package/PackageWriter.h"
+#include "package/PlayerMark.h"
 #include "platform/Random.h"
 
 namespace glimmer::test {
@@ -82,7 +83,10 @@ class ScriptedRandom final : public Random {
 };
 
 // A stub that stands in for the player's executable.
-inline std::vector<uint8_t> FakeStub() { return Bytes("\x7f" "ELF fake player stub, not a package"); }
+// It carries the player's mark, so the tool accepts it as a stub.
+inline std::vector<uint8_t> FakeStub() {
+  return Bytes(std::string("\x7f" "ELF fake player stub ") + kPlayerMarkRecord + ", not a package");
+}
 
 // A package with two pictures (one compressed, one stored), a video, a
 // mask, two music items, a background, preview and banner sections.

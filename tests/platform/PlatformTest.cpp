@@ -16,6 +16,38 @@ TEST(Shell, OnlyWebAndMailAddressesAreOpenable) {
   for (const Case& c : cases) EXPECT_EQ(IsOpenableAddress(c.Address), c.Openable) << c.Address;
 }
 
+// Mail programs act on more than the message (attach= sends a file), so a
+// mailto link from a package keeps only its recipients and message fields.
+TEST(Shell, MailtoLinksKeepOnlyToCcSubjectAndBody) {
+  struct Case {
+    const char* Address;
+    const char* Opened;  // nullptr: not opened
+  } cases[] = {
+      {"mailto:a@b.c?subject=Hi&attach=/home/u/.ssh/id_rsa", "mailto:a@b.c?subject=Hi"},
+      {"mailto:a@b.c?ATTACH=x&body=B", "mailto:a@b.c?body=B"},
+      {"mailto:a@b.c?%61ttach=x", "mailto:a@b.c"},
+      {"mailto:a@b.c?to=d@e.f&cc=g@h.i&bcc=j@k.l&Subject=S&body=B&attachment=y",
+       "mailto:a@b.c?to=d@e.f&cc=g@h.i&Subject=S&body=B"},
+      {"mailto:a@b.c?&&subject=x", "mailto:a@b.c?subject=x"},
+      {"mailto:a@b.c#frag", "mailto:a@b.c"},
+      {"mailto:a@b.c", "mailto:a@b.c"},
+      {"https://example.com/a?attach=1#x", "https://example.com/a?attach=1#x"},
+      {"file:///etc/passwd", nullptr},
+  };
+  for (const Case& c : cases) {
+    const auto opened = OpenableAddress(c.Address);
+    if (c.Opened == nullptr) {
+      EXPECT_FALSE(opened.has_value()) << c.Address;
+    } else {
+      EXPECT_EQ(opened.value_or("(not opened)"), c.Opened) << c.Address;
+    }
+  }
+  const MailtoFields f = SplitMailtoQuery("mailto:a@b.c?subject=Hi&attach=/x&bcc=y#z");
+  EXPECT_EQ(f.Recipients, "mailto:a@b.c");
+  EXPECT_EQ(f.Kept, std::vector<std::string>{"subject=Hi"});
+  EXPECT_EQ(f.Dropped, (std::vector<std::string>{"attach=/x", "bcc=y"}));
+}
+
 TEST(CursorCounter, VisibleWhileTheCountIsZeroOrMore) {
   CursorCounter c;
   EXPECT_TRUE(c.Visible());

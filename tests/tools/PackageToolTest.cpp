@@ -1,7 +1,6 @@
 // Runs `glimmerbox build`, `inspect` and `extract` as a user would.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -17,6 +16,7 @@
 #include "package/FlashProvisioning.h"
 #include "package/PeExports.h"
 #include "platform/SqliteRegistryStore.h"
+#include "tools/ToolRunner.h"
 
 namespace glimmer {
 namespace {
@@ -25,40 +25,10 @@ using nlohmann::json;
 using test::Pattern;
 using test::ReadBytes;
 using test::ScratchDir;
+using test::Result;
+using test::Tool;
 using test::WriteBytes;
-
-struct Result {
-  int code = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-// shellPrefix runs before the tool in the same shell (limits, a timeout).
-Result Tool(const ScratchDir& dir, const std::vector<std::string>& args, const std::string& shellPrefix = "") {
-  std::string cmd = shellPrefix + Quote(GLIMMERBOX_EXE);
-  for (const auto& a : args) cmd += " " + Quote(a);
-  cmd += " >" + Quote(dir.File("stdout")) + " 2>" + Quote(dir.File("stderr"));
-  const int status = std::system(cmd.c_str());
-  Result r;
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  auto out = ReadBytes(dir.File("stdout"));
-  auto err = ReadBytes(dir.File("stderr"));
-  r.out.assign(out.begin(), out.end());
-  r.err.assign(err.begin(), err.end());
-  return r;
-}
-
-void WriteText(const std::string& path, const std::string& text) { WriteBytes(path, test::Bytes(text)); }
-
-const std::string kBroken =
-    "The screen saver can not run because of one of the following reasons:\r\n\r\n"
-    "* The file is corrupted\r\n* Your computer is out of resources\r\n* Windows error\n";
+using test::WriteText;
 
 // A manifest that sets every field to something other than its default.
 json FullManifest(const ScratchDir& dir) {
@@ -249,11 +219,14 @@ TEST(PackageTool, DemoBuildsAndReads) {
   EXPECT_TRUE(exts.count(".avi")) << "the demo has a video clip";
 }
 
-TEST(PackageTool, BrokenPackagesExitTwoWithThePlayersMessage) {
+// The tool says what is wrong (field and offset), not the player's dialog
+// text, and keeps exit status 2.
+TEST(PackageTool, BrokenPackagesExitTwoNamingTheFieldAndOffset) {
   ScratchDir dir;
   WriteText(dir.File("show.json"), FullManifest(dir).dump());
   ASSERT_EQ(Tool(dir, {"build", dir.File("show.json"), "-o", dir.File("good.scr")}).code, 0);
   const auto good = ReadBytes(dir.File("good.scr"));
+  const std::string trailerAt = "in the trailer at offset " + std::to_string(good.size() - kTailSize);
   auto withTrailer = [&](auto change) {
     auto f = good;
     PackageTrailer t =
@@ -264,31 +237,54 @@ TEST(PackageTool, BrokenPackagesExitTwoWithThePlayersMessage) {
     return f;
   };
   const int32_t kMax = std::numeric_limits<int32_t>::max();
-  std::vector<std::pair<std::string, std::vector<uint8_t>>> cases = {
-      {"bare executable", test::FakeStub()},
-      {"truncated", std::vector<uint8_t>(good.begin(), good.end() - 100)},
-      {"head cut off", std::vector<uint8_t>(good.begin() + static_cast<long>(good.size() - 200), good.end())},
-      {"wrong mark", [&] {
+  struct Case {
+    std::string name;
+    std::vector<uint8_t> bytes;
+    std::string detail;
+  };
+  const std::vector<Case> cases = {
+      {"bare executable", test::FakeStub(), "file too short for a package"},
+      {"truncated", std::vector<uint8_t>(good.begin(), good.end() - 100), "no package mark \"Glimmerbox\" at offset"},
+      {"head cut off", std::vector<uint8_t>(good.begin() + static_cast<long>(good.size() - 200), good.end()),
+       "PackageSize in the trailer at offset 26 is larger than the file (200 bytes)"},
+      {"wrong mark",
+       [&] {
          auto f = good;
          f.back() = 'X';
          return f;
-       }()},
-      {"negative size", withTrailer([](PackageTrailer& t) { t.PreviewSize = -1; })},
-      {"oversized size", withTrailer([&](PackageTrailer& t) { t.ImageSectionSize = kMax; })},
-      {"negative PackageSize", withTrailer([](PackageTrailer& t) { t.PackageSize = -100; })},
-      {"oversized PackageSize", withTrailer([&](PackageTrailer& t) { t.PackageSize = kMax; })},
-      {"negative count", withTrailer([](PackageTrailer& t) { t.MaskCount = -1; })},
-      {"count 2^31-1", withTrailer([&](PackageTrailer& t) { t.ImageCount = kMax; })},
-      {"music count 2^31-1", withTrailer([&](PackageTrailer& t) { t.MusicCount = kMax; })},
+       }(),
+       "no package mark \"Glimmerbox\" at offset " + std::to_string(good.size() - kPackageMarkSize)},
+      {"negative size", withTrailer([](PackageTrailer& t) { t.PreviewSize = -1; }),
+       "PreviewSize " + trailerAt + " is negative: -1"},
+      {"oversized size", withTrailer([&](PackageTrailer& t) { t.ImageSectionSize = kMax; }),
+       "the section sizes " + trailerAt + " put ExtraData at offset"},
+      {"negative PackageSize", withTrailer([](PackageTrailer& t) { t.PackageSize = -100; }),
+       "PackageSize " + trailerAt + " is negative: -100"},
+      {"oversized PackageSize", withTrailer([&](PackageTrailer& t) { t.PackageSize = kMax; }),
+       "PackageSize " + trailerAt + " is larger than the file"},
+      {"negative count", withTrailer([](PackageTrailer& t) { t.MaskCount = -1; }),
+       "MaskCount " + trailerAt + " is negative: -1"},
+      {"count 2^31-1", withTrailer([&](PackageTrailer& t) { t.ImageCount = kMax; }),
+       "ImageCount " + trailerAt + " is 2147483647: 2147483647 records of 576 bytes at offset"},
+      {"music count 2^31-1", withTrailer([&](PackageTrailer& t) { t.MusicCount = kMax; }),
+       "MusicCount " + trailerAt + " is 2147483647"},
   };
-  for (const auto& [name, bytes] : cases) {
-    WriteBytes(dir.File("bad.scr"), bytes);
+  for (const auto& c : cases) {
+    WriteBytes(dir.File("bad.scr"), c.bytes);
     const Result r = Tool(dir, {"inspect", dir.File("bad.scr")});
-    EXPECT_EQ(r.code, 2) << name;
-    EXPECT_EQ(r.err, kBroken) << name;
-    EXPECT_TRUE(r.out.empty()) << name;
-    EXPECT_EQ(Tool(dir, {"inspect", "--json", dir.File("bad.scr")}).code, 2) << name;
-    EXPECT_EQ(Tool(dir, {"extract", dir.File("bad.scr"), dir.File("bad-out")}).code, 2) << name;
+    EXPECT_EQ(r.code, 2) << c.name;
+    EXPECT_EQ(r.err.rfind("glimmerbox inspect: " + dir.File("bad.scr") + ": broken package: ", 0), 0u)
+        << c.name << ": " << r.err;
+    EXPECT_NE(r.err.find(c.detail), std::string::npos) << c.name << ": " << r.err;
+    EXPECT_EQ(r.err.find_first_of("\r"), std::string::npos) << c.name;
+    EXPECT_EQ(r.err.find("Windows error"), std::string::npos) << c.name;
+    EXPECT_TRUE(r.out.empty()) << c.name;
+    EXPECT_EQ(Tool(dir, {"inspect", "--json", dir.File("bad.scr")}).code, 2) << c.name;
+    const Result x = Tool(dir, {"extract", dir.File("bad.scr"), dir.File("bad-out")});
+    EXPECT_EQ(x.code, 2) << c.name;
+    EXPECT_NE(x.err.find("glimmerbox extract: " + dir.File("bad.scr") + ": broken package: " + c.detail),
+              std::string::npos)
+        << c.name << ": " << x.err;
   }
   const Result missing = Tool(dir, {"inspect", dir.File("nothing.scr")});
   EXPECT_EQ(missing.code, 1);
@@ -319,6 +315,9 @@ TEST(PackageTool, ManifestErrorsNameTheManifestAndTheField) {
       {"long caption", "{\"items\": [{\"file\": \"a.jpg\", \"Text\": \"" + std::string(252, 'x') + "\"}]}",
        "items[0].Text: longer than 251"},
       {"not JSON", "{items: }", "not valid JSON"},
+      {"number past a double", R"({"defaults": {"Seconds": 8e9999}})", "not valid JSON"},
+      {"number past int64", R"({"items": [{"file": "a.jpg", "Duration": 18446744073709551615}]})",
+       "items[0].Duration: must be in"},
   };
   for (const auto& c : cases) {
     WriteText(dir.File("bad.json"), c.manifest);
@@ -340,6 +339,12 @@ TEST(PackageTool, EachCommandHasHelp) {
     const Result r = Tool(dir, {cmd, "--help"});
     EXPECT_EQ(r.code, 0) << cmd;
     EXPECT_NE(r.out.find("Usage"), std::string::npos) << cmd;
+  }
+  // What a manifest may and may not point at, and the new flags.
+  const Result build = Tool(dir, {"build", "--help"});
+  for (const char* text : {"must stay inside that folder", "-o and --stub on the command line may point anywhere",
+                           "must be a Glimmerbox player", "--force", "--strict"}) {
+    EXPECT_NE(build.out.find(text), std::string::npos) << text;
   }
   EXPECT_EQ(Tool(dir, {"inspect"}).code, 64);
   EXPECT_EQ(Tool(dir, {"extract", "one"}).code, 64);
@@ -418,13 +423,13 @@ TEST(PackageTool, ExtractLeavesNoPartialFileAndSaysWhy) {
     const char* name;
     std::string saver;
     std::vector<std::string> options;
-    std::string prefix;
+    test::Limits limits;
     std::string reason;
   } cases[] = {
-      {"over --max-item-size", dir.File("bomb.scr"), {"--max-item-size", "1M"}, "",
+      {"over --max-item-size", dir.File("bomb.scr"), {"--max-item-size", "1M"}, {},
        "declared size of 4194304 bytes is over the limit of 1048576 bytes (--max-item-size)"},
-      {"over the default limit", dir.File("claim.scr"), {}, "", "over the limit of 536870912 bytes"},
-      {"no space left", dir.File("big.scr"), {}, "trap '' XFSZ; ulimit -f 128; ", "File too large"},
+      {"over the default limit", dir.File("claim.scr"), {}, {}, "over the limit of 536870912 bytes"},
+      {"no space left", dir.File("big.scr"), {}, {.FileSize = 128 << 10}, "File too large"},
   };
   int n = 0;
   for (const auto& c : cases) {
@@ -432,7 +437,7 @@ TEST(PackageTool, ExtractLeavesNoPartialFileAndSaysWhy) {
     std::vector<std::string> args = {"extract"};
     args.insert(args.end(), c.options.begin(), c.options.end());
     args.insert(args.end(), {c.saver, out});
-    const Result r = Tool(dir, args, c.prefix);
+    const Result r = Tool(dir, args, c.limits);
     EXPECT_EQ(r.code, 1) << c.name;
     EXPECT_NE(r.err.find("item-000.jpg: not written: "), std::string::npos) << c.name << ": " << r.err;
     EXPECT_NE(r.err.find(c.reason), std::string::npos) << c.name << ": " << r.err;
@@ -475,7 +480,7 @@ TEST(PackageTool, InspectAndExtractRefuseAFifoWithoutBlocking) {
   ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0600), 0);
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"inspect", dir.File("fifo")}, {"extract", dir.File("fifo"), dir.File("x")}}) {
-    const Result r = Tool(dir, args, "exec timeout 20 ");
+    const Result r = Tool(dir, args, {.TimeoutSeconds = 20});
     EXPECT_EQ(r.code, 1) << args[0];
     EXPECT_NE(r.err.find("not a regular file"), std::string::npos) << r.err;
   }

@@ -8,12 +8,14 @@
 #include <iostream>
 #include <optional>
 
+#include "BuildChecks.h"
 #include "Command.h"
 #include "Demo.h"
 #include "Manifest.h"
 #include "PackageJson.h"
 #include "gfx/ImageCodec.h"
 #include "package/PackageWriter.h"
+#include "package/PlayerMark.h"
 #include "package/SaverSettings.h"
 
 namespace glimmer::tool {
@@ -24,27 +26,43 @@ constexpr const char* kName = "build";
 
 constexpr const char* kHelp =
     "Usage:\n"
-    "  glimmerbox build MANIFEST.json [-o OUT] [--stub FILE] [--store]\n"
+    "  glimmerbox build MANIFEST.json [-o OUT] [--stub FILE] [--store] [--force] [--strict]\n"
     "  glimmerbox build FOLDER [-o OUT] [--title TEXT] [--seconds N]\n"
     "                  [--order sequential|random|mixed] [--stretch 0..5]\n"
     "                  [--effect-speed 1..10] [--effects all|N,N,...] [--music FILE]...\n"
-    "                  [--stub FILE] [--store]\n"
-    "  glimmerbox build --demo [-o OUT] [--stub FILE] [--store]\n"
+    "                  [--stub FILE] [--store] [--force] [--strict]\n"
+    "  glimmerbox build --demo [-o OUT] [--stub FILE] [--store] [--force]\n"
     "\n"
     "Makes a screen saver: a copy of the player with a content package appended.\n"
     "\n"
     "MANIFEST.json  describes the saver (format below).\n"
     "FOLDER         every picture, Flash movie and video in it (sorted by name)\n"
     "               becomes an item, every .wav/.mp3/.mid/.midi/.ogg/.wma a music\n"
-    "               item. FOLDER options override a new saver's defaults (see\n"
-    "               \"defaults\" below).\n"
+    "               item (files whose real path leaves FOLDER are skipped). FOLDER\n"
+    "               options override a new saver's defaults (see \"defaults\" below).\n"
     "--demo         a demo saver from pictures and a tune the tool generates.\n"
     "-o OUT         the saver file (default: the manifest's \"output\", else\n"
     "               MANIFEST.scr; FOLDER.scr; glimmerbox-demo.scr).\n"
     "--stub FILE    the player to copy (default: the manifest's \"stub\", else\n"
     "               glimmerbox-player beside this tool or in src/app of the build\n"
-    "               tree).\n"
+    "               tree). It must carry the Glimmerbox player's mark.\n"
     "--store        store items, masks and music uncompressed (default: zlib).\n"
+    "--force        replace OUT even when it is not a saver (by default only an\n"
+    "               existing saver is replaced; a folder, device or FIFO never).\n"
+    "--strict       make every warning an error (nothing is written).\n"
+    "\n"
+    "The saver is written to a temporary file beside OUT and renamed over it\n"
+    "when complete: a failed build (full disk, unreadable item) leaves the old\n"
+    "OUT as it was. Items are read one at a time; a saver whose files come to\n"
+    "2 GiB or more before compression is refused before anything is read.\n"
+    "Warnings (stderr, one per item or link): pictures the player cannot decode,\n"
+    "links it will never open (anything but http, https and mailto) or opens\n"
+    "only in part (mailto fields other than to, cc, subject and body, such as\n"
+    "attach=, are dropped), extensions with characters other than\n"
+    "A-Z a-z 0-9 . _ - (stored as .bin).\n"
+    "\n"
+    "Exit status: 0 written, 1 nothing written (an input, the stub or the output\n"
+    "refused or failing, or a warning with --strict), 64 usage error.\n"
     "\n";
 
 struct Options {
@@ -53,6 +71,8 @@ struct Options {
   std::string Stub;
   bool Demo = false;
   bool Store = false;
+  bool Force = false;
+  bool Strict = false;
   std::optional<std::string> Title;
   std::optional<int> Seconds, Order, Stretch, EffectSpeed;
   std::optional<std::string> Effects;
@@ -114,14 +134,23 @@ bool IsItemExt(const std::string& ext) {
   return IsSupportedPictureExt(ext) || KindOfExt(ext) != ItemKind::Picture;
 }
 
-PackageContent FolderContent(const Options& o) {
+PackageContent FolderContent(const Options& o, std::vector<Finding>& findings) {
   PackageContent c = NewSaverContent();
   PackageTrailer& t = c.Trailer;
   c.ExtraData[kTitleText] = PackageText(fs::path(o.Input).filename().string(), "folder name");
 
+  const fs::path folder = fs::canonical(o.Input);
   std::vector<fs::path> files;
   for (const auto& entry : fs::directory_iterator(o.Input)) {
-    if (entry.is_regular_file()) files.push_back(entry.path());
+    if (!entry.is_regular_file()) continue;
+    // A symlink in a folder from elsewhere must not pull in the user's files.
+    std::error_code ec;
+    const fs::path real = fs::canonical(entry.path(), ec);
+    if (ec || real.parent_path() != folder) {
+      findings.push_back({EscapeForTerminal(entry.path().string()), "leads outside the folder; skipped"});
+      continue;
+    }
+    files.push_back(entry.path());
   }
   std::sort(files.begin(), files.end());
   for (const auto& f : files) {
@@ -129,12 +158,12 @@ PackageContent FolderContent(const Options& o) {
     if (IsMusicExt(ext) && ext.size() <= 5) {
       MusicItem m;
       m.Entry.Ext.Set(PackageText(ext, f.string()));
-      m.Data = ReadFileBytes(f.string());
+      m.File = fs::canonical(f).string();
       c.Music.push_back(std::move(m));
     } else if (IsItemExt(ext)) {
       ImageItem i;
       i.Entry.Ext.Set(PackageText(ext, f.string()));
-      i.Data = ReadFileBytes(f.string());
+      i.File = fs::canonical(f).string();
       c.Images.push_back(std::move(i));
     }
   }
@@ -144,7 +173,7 @@ PackageContent FolderContent(const Options& o) {
     const std::string ext = ExtOfFile(m);
     if (ext.size() > 5) throw std::runtime_error("--music " + m + ": extension longer than 5 characters");
     track.Entry.Ext.Set(PackageText(ext, m));
-    track.Data = ReadFileBytes(m);
+    track.File = m;
     c.Music.push_back(std::move(track));
   }
   if (o.Title) c.ExtraData[kTitleText] = PackageText(*o.Title, "--title");
@@ -175,6 +204,10 @@ int Run(const std::vector<std::string>& args) {
         o.Stub = value();
       } else if (a == "--store") {
         o.Store = true;
+      } else if (a == "--force") {
+        o.Force = true;
+      } else if (a == "--strict") {
+        o.Strict = true;
       } else if (a == "--demo") {
         o.Demo = true;
       } else if (a == "--title") {
@@ -218,26 +251,27 @@ int Run(const std::vector<std::string>& args) {
   PackageContent content;
   std::string output = o.Output;
   std::string stub = o.Stub;
+  std::vector<Finding> findings;
   if (o.Demo) {
     if (folderFlags) return UsageError(kName, "folder options do not apply to --demo");
     content = DemoContent();
     if (output.empty()) output = "glimmerbox-demo.scr";
   } else if (fs::is_directory(o.Input)) {
-    content = FolderContent(o);
+    content = FolderContent(o, findings);
     if (output.empty()) output = fs::path(o.Input).filename().string() + ".scr";
   } else {
     if (folderFlags) return UsageError(kName, "folder options do not apply to a manifest");
     if (!fs::exists(o.Input)) {
-      std::cerr << "glimmerbox build: " << o.Input << ": no such manifest or folder\n";
+      std::cerr << "glimmerbox build: " << EscapeForTerminal(o.Input) << ": no such manifest or folder\n";
       return 1;
     }
     try {
-      BuildPlan plan = LoadManifest(o.Input);
+      BuildPlan plan = LoadManifest(o.Input, {!o.Output.empty(), !o.Stub.empty()});
       content = std::move(plan.Content);
       if (output.empty()) output = plan.Output;
       if (stub.empty()) stub = plan.Stub;
     } catch (const ManifestError& e) {
-      std::cerr << "glimmerbox build: " << e.what() << "\n";
+      std::cerr << "glimmerbox build: " << EscapeForTerminal(e.what()) << "\n";
       return 1;
     }
     if (output.empty()) output = fs::path(o.Input).stem().string() + ".scr";
@@ -249,20 +283,54 @@ int Run(const std::vector<std::string>& args) {
     stub = FindPlayer(looked);
     if (stub.empty()) {
       std::cerr << "glimmerbox build: no player to copy: glimmerbox-player is not built yet (looked for "
-                << looked << "); build it, or give one with --stub FILE\n";
+                << EscapeForTerminal(looked) << "); build it, or give one with --stub FILE\n";
       return 1;
     }
   }
   if (!fs::is_regular_file(stub)) {
-    std::cerr << "glimmerbox build: --stub " << stub << ": no such file\n";
+    std::cerr << "glimmerbox build: --stub " << EscapeForTerminal(stub) << ": no such file\n";
+    return 1;
+  }
+  if (!CarriesPlayerMark(stub)) {
+    std::cerr << "glimmerbox build: " << EscapeForTerminal(stub)
+              << " is not a Glimmerbox player (it does not carry the player's mark); give glimmerbox-player "
+                 "with --stub FILE\n";
     return 1;
   }
 
-  const auto package = WritePackage(content);
-  WriteSaver(stub, output, package);
-  std::cout << "wrote " << output << ": " << content.Images.size() << " items, " << content.Masks.size()
-            << " masks, " << content.Music.size() << " music items; package " << package.size() << " bytes after "
-            << fs::file_size(stub) << " bytes of " << stub << "\n";
+  // Before anything is read: a folder too large fails at once.
+  try {
+    CheckSaverSize(stub, content);
+  } catch (const std::exception& e) {
+    std::cerr << "glimmerbox build: " << EscapeForTerminal(e.what()) << "; nothing written\n";
+    return 1;
+  }
+  for (auto&& more : {PlainExtensions(content), LinkFindings(content), PictureFindings(content)}) {
+    findings.insert(findings.end(), more.begin(), more.end());
+  }
+  for (const Finding& f : findings) {
+    std::cerr << "glimmerbox build: " << (o.Strict ? "error: " : "warning: ") << f.Where << ": " << f.Message
+              << "\n";
+  }
+  if (o.Strict && !findings.empty()) {
+    std::cerr << "glimmerbox build: " << findings.size() << " problem(s) with --strict; nothing written\n";
+    return 1;
+  }
+
+  int64_t packageSize = 0;
+  try {
+    packageSize = WriteSaver(stub, output, content, o.Force);
+  } catch (const OutputNotASaver& e) {
+    std::cerr << "glimmerbox build: " << EscapeForTerminal(e.what()) << " (--force replaces it)\n";
+    return 1;
+  } catch (const std::exception& e) {
+    std::cerr << "glimmerbox build: " << EscapeForTerminal(e.what()) << "; nothing written\n";
+    return 1;
+  }
+  std::cout << "wrote " << EscapeForTerminal(output) << ": " << content.Images.size() << " items, "
+            << content.Masks.size() << " masks, " << content.Music.size() << " music items; package "
+            << packageSize << " bytes after " << fs::file_size(stub) << " bytes of " << EscapeForTerminal(stub)
+            << "\n";
   return 0;
 }
 

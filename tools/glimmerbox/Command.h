@@ -29,4 +29,8 @@ struct CommandRegistrar {
 // Usage errors: message to stderr, exit code 64.
 int UsageError(const std::string& command, const std::string& message);
 
+// A file whose package is broken: what the reader found wrong (field
+// and offset) to stderr, exit code 2.
+int BrokenPackageError(const std::string& command, const std::string& file, const std::string& detail);
+
 }  // namespace glimmer::tool

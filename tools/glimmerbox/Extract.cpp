@@ -198,8 +198,7 @@ int Run(const std::vector<std::string>& args) {
     std::cerr << "glimmerbox extract: " << e.what() << "\n";
     return 1;
   } catch (const BrokenPackage& e) {
-    std::cerr << e.what() << "\n";
-    return 2;
+    return BrokenPackageError(kName, file, e.Detail());
   }
   const std::vector<Output> outputs = PlanOutputs(pkg);
   if (const std::string problem = PrepareFolder(dir); !problem.empty()) {

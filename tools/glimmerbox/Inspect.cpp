@@ -19,47 +19,56 @@ constexpr const char* kHelp =
     "item's kind. --json prints the same as one JSON object (texts in UTF-8,\n"
     "Effect as a list of effect numbers).\n"
     "\n"
-    "Exit status: 0 read, 1 cannot open FILE, 2 broken package (the player's\n"
-    "message is printed to stderr).\n";
+    "Texts from the package are printed escaped: control characters and\n"
+    "bidirectional overrides appear as \\u escapes, so that a package cannot act\n"
+    "on the terminal (the JSON stays valid UTF-8 JSON).\n"
+    "\n"
+    "Exit status: 0 read, 1 cannot open FILE, 2 broken package (what is wrong,\n"
+    "the field and its offset, is printed to stderr).\n";
 
+// Every value goes through PrintableJson: texts, extensions and captions
+// come from the package.
 void PrintText(const Json& j) {
+  const auto show = [](const Json& v) { return PrintableJson(v); };
   const Json& t = j["trailer"];
-  std::cout << "File size " << j["FileSize"] << ", package starts at " << j["PackageStart"] << "\n\nTrailer\n";
-  for (const auto& [key, value] : t.items()) std::cout << "  " << std::left << std::setw(26) << key << value << "\n";
+  std::cout << "File size " << show(j["FileSize"]) << ", package starts at " << show(j["PackageStart"])
+            << "\n\nTrailer\n";
+  for (const auto& [key, value] : t.items()) std::cout << "  " << std::left << std::setw(26) << key << show(value) << "\n";
   std::cout << "\nSections (start, size)\n";
   for (const auto& [key, value] : j["sections"].items()) {
-    std::cout << "  " << std::left << std::setw(26) << key << value["start"];
-    if (value.contains("size")) std::cout << ", " << value["size"];
+    std::cout << "  " << std::left << std::setw(26) << key << show(value["start"]);
+    if (value.contains("size")) std::cout << ", " << show(value["size"]);
     std::cout << "\n";
   }
   std::cout << "\nTexts\n";
   for (int i = 0; i < kExtraDataCount; ++i) {
     const std::string name = ExtraDataName(i);
     std::cout << "  " << std::setw(2) << std::right << i + 1 << " " << std::left << std::setw(12) << name << " "
-              << j["texts"][name].dump() << "\n";
+              << show(j["texts"][name]) << "\n";
   }
   std::cout << "\nImages (" << j["images"].size() << ")\n";
   int n = 0;
   for (const auto& e : j["images"]) {
-    std::cout << "  " << n++ << ": " << e["Kind"].get<std::string>() << " " << e["Ext"].dump() << " Start "
-              << e["Start"] << " Size " << e["Size"] << " CompressedSize " << e["CompressedSize"] << " Duration "
-              << e["Duration"] << " ItemStretch " << e["ItemStretch"] << " MaskIndex " << e["MaskIndex"] << " Filter "
-              << e["Filter"];
+    std::cout << "  " << n++ << ": " << e["Kind"].get<std::string>() << " " << show(e["Ext"]) << " Start "
+              << show(e["Start"]) << " Size " << show(e["Size"]) << " CompressedSize " << show(e["CompressedSize"])
+              << " Duration " << show(e["Duration"]) << " ItemStretch " << show(e["ItemStretch"]) << " MaskIndex "
+              << show(e["MaskIndex"]) << " Filter " << show(e["Filter"]);
     if (!e["Text"].get<std::string>().empty()) {
-      std::cout << "\n     caption " << e["Text"].dump() << " font " << e["TextFont"].dump() << " size "
-                << e["TextSize"] << " style " << e["TextStyle"] << " position " << e["TextPosition"] << " colour "
-                << e["TextColor"] << " box " << e["TextBackColor"] << " margin " << e["TextMargin"]
-                << " transparent " << e["TextTransparent"] << " multi-line " << e["TextMultiLine"] << " shadow "
-                << e["TextShadow"];
+      std::cout << "\n     caption " << show(e["Text"]) << " font " << show(e["TextFont"]) << " size "
+                << show(e["TextSize"]) << " style " << show(e["TextStyle"]) << " position "
+                << show(e["TextPosition"]) << " colour " << show(e["TextColor"]) << " box "
+                << show(e["TextBackColor"]) << " margin " << show(e["TextMargin"]) << " transparent "
+                << show(e["TextTransparent"]) << " multi-line " << show(e["TextMultiLine"]) << " shadow "
+                << show(e["TextShadow"]);
     }
     std::cout << "\n";
   }
   std::cout << "\nMasks (" << j["masks"].size() << ")\n";
   n = 0;
-  for (const auto& e : j["masks"]) std::cout << "  " << n++ << ": " << e.dump() << "\n";
+  for (const auto& e : j["masks"]) std::cout << "  " << n++ << ": " << show(e) << "\n";
   std::cout << "\nMusic (" << j["music"].size() << ")\n";
   n = 0;
-  for (const auto& e : j["music"]) std::cout << "  " << n++ << ": " << e.dump() << "\n";
+  for (const auto& e : j["music"]) std::cout << "  " << n++ << ": " << show(e) << "\n";
 }
 
 int Run(const std::vector<std::string>& args) {
@@ -87,12 +96,11 @@ int Run(const std::vector<std::string>& args) {
     std::cerr << "glimmerbox inspect: " << e.what() << "\n";
     return 1;
   } catch (const BrokenPackage& e) {
-    std::cerr << e.what() << "\n";
-    return 2;
+    return BrokenPackageError(kName, file, e.Detail());
   }
   const Json j = PackageToJson(pkg);
   if (json) {
-    std::cout << j.dump(2) << "\n";
+    std::cout << PrintableJson(j, 2) << "\n";
   } else {
     PrintText(j);
   }

@@ -1,16 +1,18 @@
 #include "Manifest.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <set>
 
 #include <nlohmann/json.hpp>
 
 #include "PackageJson.h"
-#include "gfx/ImageCodec.h"
 #include "package/SaverSettings.h"
 #include "package/Windows1252.h"
 
@@ -53,13 +55,22 @@ const char* const kManifestHelp =
     "    \"music\": [ { \"file\": \"tune.wav\", \"Ext\": \".wav\", \"compress\": ... } ],\n"
     "    \"background\": \"bg.jpg\" | { \"file\": \"bg.jpg\", \"Ext\": \".jpg\" },\n"
     "    \"preview\": \"preview.bmp\", \"banner\": \"banner.bmp\", \"flashControl\": \"swflash.ocx\"\n"
-    "  }\n";
+    "  }\n"
+    "What a manifest may point at: every path in it (items, masks, music,\n"
+    "background, preview, banner, flashControl, output, stub) is taken relative to\n"
+    "the manifest's folder and must stay inside that folder once symlinks are\n"
+    "resolved; \"../x\", \"/home/u/x\" or a symlink leading out are refused, and a\n"
+    "FIFO or device is not read. Items must be regular files. The manifest's\n"
+    "\"output\" and \"stub\" are used only when -o or --stub does not give them.\n"
+    "A stub, from the manifest or the command line, must be a Glimmerbox player:\n"
+    "the tool checks the mark every glimmerbox-player carries, not the file's\n"
+    "name. -o and --stub on the command line may point anywhere.\n";
 
 namespace {
 
 class Reader {
  public:
-  explicit Reader(std::string manifest) : manifest_(std::move(manifest)), folder_(fs::path(manifest_).parent_path()) {}
+  Reader(std::string manifest, fs::path folder) : manifest_(std::move(manifest)), folder_(std::move(folder)) {}
 
   [[noreturn]] void Fail(const std::string& where, const std::string& message) const {
     throw ManifestError(manifest_ + ": " + where + ": " + message);
@@ -79,7 +90,9 @@ class Reader {
   int32_t Int(const json& v, const std::string& where, int64_t lo = std::numeric_limits<int32_t>::min(),
               int64_t hi = std::numeric_limits<int32_t>::max()) const {
     if (!v.is_number_integer()) Fail(where, "expected an integer");
-    const int64_t n = v.get<int64_t>();
+    // An unsigned number past int64 would wrap to a negative one.
+    const bool huge = v.is_number_unsigned() && v.get<uint64_t>() > static_cast<uint64_t>(INT64_MAX);
+    const int64_t n = huge ? INT64_MAX : v.get<int64_t>();
     if (n < lo || n > hi) Fail(where, "must be in " + std::to_string(lo) + ".." + std::to_string(hi));
     return static_cast<int32_t>(n);
   }
@@ -120,19 +133,28 @@ class Reader {
     return e;
   }
 
+  // A path of the manifest, resolved (symlinks too) and kept inside the
+  // manifest's folder, so that a manifest from elsewhere can neither read
+  // files outside it into the package nor write outside it.
   std::string PathOf(const json& v, const std::string& where) const {
     if (!v.is_string() || v.get<std::string>().empty()) Fail(where, "expected a file name");
-    fs::path p = v.get<std::string>();
-    return (p.is_absolute() ? p : folder_ / p).string();
+    const std::string given = v.get<std::string>();
+    std::error_code ec;
+    const fs::path resolved = fs::weakly_canonical(folder_ / fs::path(given), ec);
+    if (ec || !IsInside(resolved)) {
+      Fail(where, "\"" + given + "\" is outside the manifest's folder " + folder_.string());
+    }
+    return resolved.string();
   }
 
-  std::vector<uint8_t> File(const json& v, const std::string& where) const {
+  // A file to read: inside the folder and a regular file. Read only when
+  // the package is written.
+  std::string File(const json& v, const std::string& where) const {
     const std::string path = PathOf(v, where);
-    try {
-      return ReadFileBytes(path);
-    } catch (const std::exception& e) {
-      Fail(where, e.what());
-    }
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) Fail(where, "cannot open " + path + ": " + std::strerror(errno));
+    if (!S_ISREG(st.st_mode)) Fail(where, path + " is not a regular file");
+    return path;
   }
 
   std::string ExtFromFile(const json& obj, const std::string& where) const {
@@ -145,6 +167,11 @@ class Reader {
   const std::string& Manifest() const { return manifest_; }
 
  private:
+  bool IsInside(const fs::path& resolved) const {
+    const fs::path rel = resolved.lexically_relative(folder_);
+    return !rel.empty() && rel != "." && *rel.begin() != "..";
+  }
+
   std::string manifest_;
   fs::path folder_;
 };
@@ -224,14 +251,27 @@ int MaskFormatOfExt(const std::string& ext) {
   return -1;
 }
 
-BuildPlan LoadManifest(const std::string& path) {
-  Reader r(path);
-  std::ifstream in(path);
-  if (!in) throw ManifestError(path + ": cannot open the manifest");
+BuildPlan LoadManifest(const std::string& path, const ManifestUse& use) {
+  std::string text;
+  try {
+    const auto bytes = ReadSourceFile(path);
+    text.assign(bytes.begin(), bytes.end());
+  } catch (const std::runtime_error& e) {
+    throw ManifestError(path + ": cannot open the manifest: " + e.what());
+  }
+  std::error_code ec;
+  const fs::path resolved = fs::canonical(path, ec);
+  if (ec) throw ManifestError(path + ": cannot open the manifest: " + ec.message());
+  return ParseManifest(text, path, resolved.parent_path(), use);
+}
+
+BuildPlan ParseManifest(std::string_view text, const std::string& path, const std::filesystem::path& folder,
+                        const ManifestUse& use) {
+  Reader r(path, folder);
   json m;
   try {
-    m = json::parse(in);
-  } catch (const json::parse_error& e) {
+    m = json::parse(text);
+  } catch (const json::exception& e) {  // parse_error, and out_of_range for numbers like 1e999
     throw ManifestError(path + ": not valid JSON: " + e.what());
   }
   r.OnlyKeys(m, "(top level)",
@@ -242,8 +282,10 @@ BuildPlan LoadManifest(const std::string& path) {
   PackageContent& c = plan.Content;
   PackageTrailer& t = c.Trailer;
 
-  if (m.contains("output")) plan.Output = r.PathOf(m["output"], "output");
-  if (m.contains("stub")) plan.Stub = r.PathOf(m["stub"], "stub");
+  // The command line's -o and --stub win; the manifest's are checked only
+  // when they are used.
+  if (m.contains("output") && !use.OutputGiven) plan.Output = r.PathOf(m["output"], "output");
+  if (m.contains("stub") && !use.StubGiven) plan.Stub = r.PathOf(m["stub"], "stub");
   const bool compress = m.contains("compress") ? r.Flag(m["compress"], "compress") : true;
   if (m.contains("texts")) ReadTexts(r, m["texts"], c);
   if (m.contains("defaults")) ReadDefaults(r, m["defaults"], t);
@@ -269,7 +311,7 @@ BuildPlan LoadManifest(const std::string& path) {
     needFile(o, where);
     r.OnlyKeys(o, where, itemKeys);
     ImageItem item;
-    item.Data = r.File(o["file"], where + ".file");
+    item.File = r.File(o["file"], where + ".file");
     item.Entry.Ext.Set(r.ExtFromFile(o, where));
     for (const auto& f : kItemInts) {
       if (o.contains(f.Name)) item.Entry.*f.Member = r.Int(o[f.Name], where + "." + f.Name, f.Lo, f.Hi);
@@ -292,7 +334,7 @@ BuildPlan LoadManifest(const std::string& path) {
     needFile(o, where);
     r.OnlyKeys(o, where, {"file", "Format", "compress"});
     MaskItem mask;
-    mask.Data = r.File(o["file"], where + ".file");
+    mask.File = r.File(o["file"], where + ".file");
     if (o.contains("Format")) {
       mask.Entry.Format = static_cast<uint8_t>(r.Int(o["Format"], where + ".Format", 0, 255));
     } else {
@@ -317,7 +359,7 @@ BuildPlan LoadManifest(const std::string& path) {
     needFile(o, where);
     r.OnlyKeys(o, where, {"file", "Ext", "compress"});
     MusicItem track;
-    track.Data = r.File(o["file"], where + ".file");
+    track.File = r.File(o["file"], where + ".file");
     track.Entry.Ext.Set(r.ExtFromFile(o, where));
     track.Compress = o.contains("compress") ? r.Flag(o["compress"], where + ".compress") : compress;
     c.Music.push_back(std::move(track));
@@ -328,12 +370,12 @@ BuildPlan LoadManifest(const std::string& path) {
     if (o.is_string()) o = json{{"file", o}};
     needFile(o, "background");
     r.OnlyKeys(o, "background", {"file", "Ext"});
-    c.Background = r.File(o["file"], "background.file");
+    c.BackgroundFile = r.File(o["file"], "background.file");
     t.BackgroundExt.Set(r.ExtFromFile(o, "background"));
   }
-  if (m.contains("preview")) c.Preview = r.File(m["preview"], "preview");
-  if (m.contains("banner")) c.Banner = r.File(m["banner"], "banner");
-  if (m.contains("flashControl")) c.FlashControl = r.File(m["flashControl"], "flashControl");
+  if (m.contains("preview")) c.PreviewFile = r.File(m["preview"], "preview");
+  if (m.contains("banner")) c.BannerFile = r.File(m["banner"], "banner");
+  if (m.contains("flashControl")) c.FlashControlFile = r.File(m["flashControl"], "flashControl");
   return plan;
 }
 

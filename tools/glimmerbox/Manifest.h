@@ -4,6 +4,7 @@
 // Errors name the manifest and the field: "show.json: items[2].Duration: ...".
 #pragma once
 
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 
@@ -18,8 +19,8 @@ class ManifestError : public std::runtime_error {
 
 struct BuildPlan {
   PackageContent Content;
-  std::string Output;  // from the manifest's "output"; empty when absent
-  std::string Stub;    // from the manifest's "stub"; empty when absent
+  std::string Output;  // the manifest's "output", resolved; empty when absent or given
+  std::string Stub;    // the manifest's "stub", resolved; empty when absent or given
 };
 
 // What a new saver starts from before a manifest or the folder options
@@ -27,8 +28,21 @@ struct BuildPlan {
 // looping, every way of ending on, every effect enabled.
 PackageContent NewSaverContent();
 
-// File paths in the manifest are relative to its folder.
-BuildPlan LoadManifest(const std::string& path);
+// What the command line gives already, so that the manifest's own value is
+// neither needed nor checked.
+struct ManifestUse {
+  bool OutputGiven = false;
+  bool StubGiven = false;
+};
+
+// File paths in the manifest are relative to its folder and must stay
+// inside it once symlinks are resolved (output and stub too); items are
+// checked to be regular files but read only when the package is written.
+BuildPlan LoadManifest(const std::string& path, const ManifestUse& use = {});
+// The same on the manifest's text; folder is the manifest's folder, already
+// resolved (fs::canonical).
+BuildPlan ParseManifest(std::string_view text, const std::string& path, const std::filesystem::path& folder,
+                        const ManifestUse& use = {});
 
 // Stores every item, mask and music item uncompressed (the background
 // picture is always one zlib stream).

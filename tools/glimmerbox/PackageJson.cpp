@@ -17,6 +17,42 @@ std::string Hex(const uint8_t* p, size_t n) {
   return s;
 }
 
+// Length of the UTF-8 sequence at s[i] and its code point; 0 when the
+// bytes there are not well-formed UTF-8.
+size_t Utf8At(std::string_view s, size_t i, char32_t& cp) {
+  const auto b = [&](size_t k) { return static_cast<uint8_t>(s[k]); };
+  const uint8_t lead = b(i);
+  size_t len = 0;
+  if (lead < 0x80) {
+    cp = lead;
+    return 1;
+  } else if (lead >= 0xC2 && lead <= 0xDF) {
+    len = 2;
+    cp = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    len = 3;
+    cp = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    len = 4;
+    cp = lead & 0x07;
+  } else {
+    return 0;
+  }
+  if (i + len > s.size()) return 0;
+  for (size_t k = 1; k < len; ++k) {
+    if ((b(i + k) & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (b(i + k) & 0x3F);
+  }
+  const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (cp < least[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return len;
+}
+
+bool IsUnsafeForTerminal(char32_t c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
+         (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
 Json Section(int64_t start, int64_t size) { return {{"start", start}, {"size", size}}; }
 
 }  // namespace
@@ -28,6 +64,33 @@ Json EffectNumbers(const std::string& selection) {
 }
 
 std::string DisplayText(const std::string& text) { return Windows1252ToUtf8(text); }
+
+std::string EscapeForTerminal(std::string_view text, bool keepNewlines) {
+  static const char* digits = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    char32_t cp = 0;
+    const size_t len = Utf8At(text, i, cp);
+    if (len == 0) {
+      const auto byte = static_cast<uint8_t>(text[i]);
+      out += "\\x";
+      out += digits[byte >> 4];
+      out += digits[byte & 15];
+      ++i;
+    } else if (IsUnsafeForTerminal(cp) && !(keepNewlines && cp == U'\n')) {
+      out += "\\u";
+      for (int shift = 12; shift >= 0; shift -= 4) out += digits[(cp >> shift) & 15];
+      i += len;
+    } else {
+      out.append(text.substr(i, len));
+      i += len;
+    }
+  }
+  return out;
+}
+
+std::string PrintableJson(const Json& j, int indent) { return EscapeForTerminal(j.dump(indent), true); }
 
 Json PackageToJson(const Package& pkg) {
   const PackageTrailer& t = pkg.Trailer;

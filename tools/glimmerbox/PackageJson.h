@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -122,5 +123,15 @@ std::string DisplayText(const std::string& text);
 
 // Everything `inspect --json` prints.
 Json PackageToJson(const Package& pkg);
+
+// Text from a package or from someone else's files, made safe to print:
+// control characters (C0, DEL, C1) and the bidirectional overrides, which a
+// terminal would act on or which disguise what follows, become \u00XX /
+// \u202E escapes, and bytes that are not UTF-8 become \xNN. Valid JSON stays
+// valid JSON (its strings hold no raw bytes below 0x20 and no stray bytes).
+// keepNewlines keeps line feeds (the layout of a pretty-printed dump).
+std::string EscapeForTerminal(std::string_view text, bool keepNewlines = false);
+// j.dump(indent) made safe to print.
+std::string PrintableJson(const Json& j, int indent = -1);
 
 }  // namespace glimmer::tool

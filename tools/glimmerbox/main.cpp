@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "Command.h"
+#include "PackageJson.h"
 
 namespace glimmer::tool {
 
@@ -15,6 +16,11 @@ int UsageError(const std::string& command, const std::string& message) {
   std::cerr << "glimmerbox " << command << ": " << message << "\n"
             << "Try 'glimmerbox " << command << " --help'.\n";
   return 64;
+}
+
+int BrokenPackageError(const std::string& command, const std::string& file, const std::string& detail) {
+  std::cerr << "glimmerbox " << command << ": " << EscapeForTerminal(file) << ": broken package: " << detail << "\n";
+  return 2;
 }
 
 }  // namespace glimmer::tool
@@ -47,7 +53,7 @@ int main(int argc, char** argv) {
       try {
         return c.Run(std::vector<std::string>(args.begin() + 1, args.end()));
       } catch (const std::exception& e) {
-        std::cerr << "glimmerbox " << c.Name << ": " << e.what() << "\n";
+        std::cerr << "glimmerbox " << c.Name << ": " << glimmer::tool::EscapeForTerminal(e.what()) << "\n";
         return 1;
       }
     }

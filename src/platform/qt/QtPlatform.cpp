@@ -63,9 +63,10 @@ Point QtCursor::GetCursorPos() {
 }
 
 void QtShell::OpenUrl(const std::string& address) {
-  if (!IsOpenableAddress(address)) return;
-  if (AppendRecord(record_, QByteArray::fromStdString(address + "\n"))) return;
-  QDesktopServices::openUrl(QUrl(QString::fromStdString(address)));
+  const auto openable = OpenableAddress(address);
+  if (!openable) return;
+  if (AppendRecord(record_, QByteArray::fromStdString(*openable + "\n"))) return;
+  QDesktopServices::openUrl(QUrl(QString::fromStdString(*openable)));
 }
 
 void QtSystemParameters::ApplyDeskWallpaper(const std::string& path, bool stretched) {

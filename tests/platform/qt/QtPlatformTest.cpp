@@ -77,7 +77,8 @@ TEST(QtPlatform, ShellAndMessageBoxRecordWhenTold) {
   shell.RecordTo(shellLog.Path);
   shell.OpenUrl("https://example.com/a");
   shell.OpenUrl("file:///etc/passwd");
-  EXPECT_EQ(Slurp(shellLog.Path), "https://example.com/a\n");
+  shell.OpenUrl("mailto:a@b.c?subject=Hi&attach=/etc/passwd");
+  EXPECT_EQ(Slurp(shellLog.Path), "https://example.com/a\nmailto:a@b.c?subject=Hi\n");
   QtMessageBox box;
   box.RecordTo(boxLog.Path);
   EXPECT_EQ(box.Show("line 1\r\nline 2", "Screen Saver", kMbIconError), kIdOk);

@@ -1,0 +1,32 @@
+// What `build` checks in a saver's content before writing it: extensions
+// that cannot be a file name, links the player will never open (or opens
+// only in part), and pictures the player cannot decode. Each finding is a
+// warning, or an error with --strict.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "package/PackageWriter.h"
+
+namespace glimmer::tool {
+
+struct Finding {
+  std::string Where;    // "items[2] (photo.jpg)", "texts.Exitlink"
+  std::string Message;  // already safe to print
+};
+
+// True for an extension of A-Z a-z 0-9 '.' '_' '-' only, without "..".
+bool IsPlainExt(std::string_view ext);
+
+// Replaces every item, music and background extension that is not plain
+// with ".bin", one finding each.
+std::vector<Finding> PlainExtensions(PackageContent& content);
+// Website, F1link, Exitlink and Bannerlink as the player would open them.
+std::vector<Finding> LinkFindings(const PackageContent& content);
+// Decodes every picture item, mask, the background, preview and banner, one
+// at a time.
+std::vector<Finding> PictureFindings(const PackageContent& content);
+
+}  // namespace glimmer::tool
