@@ -304,6 +304,14 @@ bool IsSafeExt(std::string_view ext) {
          ext.find("..") == std::string_view::npos;
 }
 
+bool IsPlainExt(std::string_view ext) {
+  const bool plainChars = std::all_of(ext.begin(), ext.end(), [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
+           c == '-';
+  });
+  return plainChars && ext.find("..") == std::string_view::npos;
+}
+
 std::optional<std::string> TempFilePath(std::string_view prefix, std::string_view ext) {
   if (!IsSafeExt(ext)) return std::nullopt;
   return TempFolder() + std::string(prefix) + std::string(ext);

@@ -108,6 +108,9 @@ std::string MaskTempName(uint8_t format);
 
 // False for an extension containing '/', '\' or "..".
 bool IsSafeExt(std::string_view ext);
+// True for an extension of A-Z a-z 0-9 '.' '_' '-' only, without "..": one
+// that can name a file anywhere and be printed as it is.
+bool IsPlainExt(std::string_view ext);
 // TempFolder() + prefix + ext; nullopt when ext is refused.
 std::optional<std::string> TempFilePath(std::string_view prefix, std::string_view ext);
 

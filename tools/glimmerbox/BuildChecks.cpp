@@ -77,13 +77,6 @@ void CheckPicture(const std::string& where, const std::vector<uint8_t>& data, co
 
 }  // namespace
 
-bool IsPlainExt(std::string_view ext) {
-  const bool plainChars = std::all_of(ext.begin(), ext.end(), [](char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '-';
-  });
-  return plainChars && ext.find("..") == std::string_view::npos;
-}
-
 std::vector<Finding> PlainExtensions(PackageContent& c) {
   std::vector<Finding> out;
   for (size_t i = 0; i < c.Images.size(); ++i) PlainOrBin(c.Images[i].Entry.Ext, Label("items", i, c.Images[i]), out);

@@ -17,9 +17,6 @@ struct Finding {
   std::string Message;  // already safe to print
 };
 
-// True for an extension of A-Z a-z 0-9 '.' '_' '-' only, without "..".
-bool IsPlainExt(std::string_view ext);
-
 // Replaces every item, music and background extension that is not plain
 // with ".bin", one finding each.
 std::vector<Finding> PlainExtensions(PackageContent& content);

@@ -58,15 +58,10 @@ std::string Numbered(const char* stem, size_t i, const std::string& ext) {
   return std::string(stem) + n + ext;
 }
 
-bool IsPortableNameChar(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
-         c == '-';
-}
-
 // An extension usable in a file name of DIR: no control bytes, separators
 // or anything a terminal or shell would read as more than a name.
 std::string SafeExt(const std::string& ext, const std::string& what) {
-  if (IsSafeExt(ext) && std::all_of(ext.begin(), ext.end(), IsPortableNameChar)) return ext;
+  if (IsPlainExt(ext)) return ext;
   std::cerr << "glimmerbox extract: " << what << ": extension refused, written as .bin\n";
   return ".bin";
 }
