@@ -52,6 +52,9 @@ class RegistryStore {
   // Creates the key when it does not exist and writes every value, all in
   // one transaction: concurrent writers never lose or interleave a batch.
   virtual void Write(std::string_view key, const RegistryValues& values) = 0;
+  // Removes the key, its values and every key below it, in one transaction;
+  // a missing key is no error.
+  virtual void DeleteKey(std::string_view key) = 0;
 
   // Typed reads: nullopt when the value does not exist, RegistryTypeError
   // when it has the other type.
