@@ -103,16 +103,27 @@ TEST_F(PlayerOnXvfb, WindowIdDrawsAtTheWindowsSizeFollowsItAndEndsWithIt) {
   EXPECT_EQ(Slurp((dir_ / "shell.log").string()), "") << "no exit link inside a daemon";
 }
 
-// XSCREENSAVER_WINDOW wins over -root; each of the daemons' signals ends the
-// player cleanly.
+// Each way a daemon names the window (xscreensaver: -root with
+// XSCREENSAVER_WINDOW, which wins; xsecurelock: the variable and no
+// argument; -window-id in decimal), and each end signal: the picture in the
+// window only, and a clean end.
 TEST_F(PlayerOnXvfb, HostedEndsCleanlyOnEachSignal) {
   const std::string saver = MakeSaver(SixteenByTenPackage());
   Display* dpy = display_->Dpy();
-  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+  struct Case {
+    int signal;
+    std::vector<std::string> args;
+    bool variable;
+  };
+  for (const Case& c : {Case{SIGTERM, {"-root"}, true}, Case{SIGINT, {}, true}, Case{SIGHUP, {"--window-id"}, false}}) {
+    const int signal = c.signal;
     const Window host = PlainWindow(dpy, 100, 100, 480, 300);
     std::vector<std::string> env = EnvWithTmp();
-    env.push_back("XSCREENSAVER_WINDOW=" + Hex(host));
-    Child player({saver, "-root"}, env);
+    if (c.variable) env.push_back("XSCREENSAVER_WINDOW=" + Hex(host));
+    std::vector<std::string> argv{saver};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    if (!c.variable) argv.push_back(std::to_string(host));
+    Child player(argv, env);
     ASSERT_TRUE(WaitForScreen(FittedPicture(480, 300, 0), std::chrono::seconds(15), host, 480, 300))
         << "signal " << signal << ": no picture in the named window";
     EXPECT_EQ(display_->Grab(0, 1, 1, 700, 500).At(0, 0), 0xFF000000u) << "something was drawn outside the window";
