@@ -176,8 +176,8 @@ class DaemonOnXvfb : public PlayerOnXvfb {
     ASSERT_NE(at, std::string::npos) << after;
     EXPECT_EQ(after.substr(0, at) + after.substr(at + entry.size()), kSettings) << "other lines changed";
 
-    daemon_ = std::make_unique<Child>(AsUser({"xscreensaver", "-no-splash"}), UserEnv(), (dir_ / "daemon.log").string(),
-                                      (dir_ / "daemon.err").string());
+    daemon_ = std::make_unique<Child>(AsUser({"xscreensaver", "-no-splash"}), UserEnv(), (dir_ / "daemon.err").string(),
+                                      (dir_ / "daemon.log").string());
     // The daemon answers once it is up.
     const auto end = SteadyClock::now() + std::chrono::seconds(20);
     while (RunToEnd(AsUser({"xscreensaver-command", "-activate"}), UserEnv()) != 0) {

@@ -146,7 +146,7 @@ TEST_F(PlayerOnXvfb, ABadOrMissingWindowIdEndsAtOnceWithAMessage) {
     std::vector<std::string> argv{saver};
     argv.insert(argv.end(), args.begin(), args.end());
     const std::string err = (dir_ / "stderr").string();
-    Child player(argv, EnvWithTmp(), {}, err);
+    Child player(argv, EnvWithTmp(), err);
     ASSERT_TRUE(player.WaitExit(std::chrono::seconds(10))) << args[0];
     EXPECT_NE(player.ExitCode(), 0) << args[0];
     EXPECT_NE(Slurp(err).find("glimmerbox-player: "), std::string::npos) << args[0] << ": " << Slurp(err);

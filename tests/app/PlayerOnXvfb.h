@@ -50,7 +50,13 @@ class PlayerOnXvfb : public ::testing::Test {
   }
   std::string MakeSaver(const PackageContent& content, const std::string& name = "test.scr") {
     const std::string path = (dir_ / name).string();
+    // The tests' copy of the player, where there is one, records what the
+    // environment asks for (GLIMMER_SHELL_LOG ...).
+#ifdef GLIMMER_RECORDING_PLAYER_PATH
+    WriteSaver(GLIMMER_RECORDING_PLAYER_PATH, path, WritePackage(content));
+#else
     WriteSaver(GLIMMER_PLAYER_PATH, path, WritePackage(content));
+#endif
     return path;
   }
   // Polls screenshots until pred holds for one; false after the time.

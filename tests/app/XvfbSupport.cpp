@@ -36,7 +36,7 @@ std::string Slurp(const std::string& path) {
 }
 
 Child::Child(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
-             const std::string& stdoutPath, const std::string& stderrPath) {
+             const std::string& stderrPath, const std::string& stdoutPath) {
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {
     std::string entry = *e;
@@ -95,7 +95,7 @@ int Child::ExitCode() const { return WIFEXITED(status_) ? WEXITSTATUS(status_) :
 
 int RunToEnd(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
              const std::string& outputPath) {
-  Child child(argv, extraEnv, outputPath, outputPath.empty() ? std::string() : outputPath + ".err");
+  Child child(argv, extraEnv, outputPath.empty() ? std::string() : outputPath + ".err", outputPath);
   if (!child.WaitExit(std::chrono::seconds(60))) return -1;
   return child.ExitCode();
 }

@@ -25,12 +25,12 @@ bool OnPath(const std::string& program);
 std::string Slurp(const std::string& path);
 
 // A child process with extra environment variables (QT_QPA_PLATFORM of the
-// test itself is dropped). stdoutPath/stderrPath, when given, receive its
+// test itself is dropped). stderrPath/stdoutPath, when given, receive its
 // output.
 class Child {
  public:
   Child(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
-        const std::string& stdoutPath = {}, const std::string& stderrPath = {});
+        const std::string& stderrPath = {}, const std::string& stdoutPath = {});
   ~Child();
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;

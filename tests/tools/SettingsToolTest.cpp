@@ -25,7 +25,7 @@ class SettingsToolTest : public ::testing::Test {
   }
   test::Result Run(std::vector<std::string> args) {
     args.insert(args.begin(), {"settings", saver_});
-    return Tool(dir_, args, {"XDG_CONFIG_HOME=" + dir_.File("config")});
+    return Tool(dir_, args, test::EnvPrefix({"XDG_CONFIG_HOME=" + dir_.File("config")}));
   }
   SaverSettings Stored() {
     SqliteRegistryStore store(dir_.File("config") + "/glimmerbox/registry.sqlite");
@@ -92,7 +92,7 @@ TEST_F(SettingsToolTest, RefusedValuesWriteNothing) {
   expected.Seconds = 12;
   EXPECT_EQ(Stored(), expected);
   test::WriteBytes(dir_.File("junk.scr"), test::Bytes("no package here"));
-  EXPECT_EQ(Tool(dir_, {"settings", dir_.File("junk.scr")}, {"XDG_CONFIG_HOME=" + dir_.File("config")}).code, 2);
+  EXPECT_EQ(Tool(dir_, {"settings", dir_.File("junk.scr")}, test::EnvPrefix({"XDG_CONFIG_HOME=" + dir_.File("config")})).code, 2);
 }
 
 }  // namespace

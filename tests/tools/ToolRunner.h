@@ -23,11 +23,17 @@ inline std::string Quote(const std::string& s) {
   return q + "'";
 }
 
-// env: extra VAR=value settings for the run.
-inline Result Tool(const ScratchDir& dir, const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
-  std::string cmd = "env";
-  for (const auto& e : env) cmd += " " + Quote(e);
-  cmd += " " + Quote(GLIMMERBOX_EXE);
+// A shell prefix that runs the tool with extra VAR=value settings.
+inline std::string EnvPrefix(const std::vector<std::string>& env) {
+  std::string prefix = "env";
+  for (const auto& e : env) prefix += " " + Quote(e);
+  return prefix + " ";
+}
+
+// shellPrefix runs before the tool in the same shell (limits, a timeout,
+// EnvPrefix).
+inline Result Tool(const ScratchDir& dir, const std::vector<std::string>& args, const std::string& shellPrefix = "") {
+  std::string cmd = shellPrefix + Quote(GLIMMERBOX_EXE);
   for (const auto& a : args) cmd += " " + Quote(a);
   cmd += " >" + Quote(dir.File("stdout")) + " 2>" + Quote(dir.File("stderr"));
   const int status = std::system(cmd.c_str());

@@ -185,7 +185,7 @@ Current CurrentValue(RegistryStore& store, const std::string& settingsKey, const
   std::optional<RegistryValue> stored = store.Read(path, key.Name);
   const RegistryType wanted = key.Type == Kind::Effects ? RegistryType::String : RegistryType::DWord;
   if (stored && stored->Type != wanted) {
-    return {DefaultOf(key, defaults), "stored value has the wrong type: the player refuses to start; set it again"};
+    return {DefaultOf(key, defaults), "stored value has the wrong type; set it again"};
   }
   if (stored) return {*stored, IsDesktop(key) ? "desktop, stored" : "stored"};
   return {DefaultOf(key, defaults), IsDesktop(key) ? "desktop, not set" : "package default"};
