@@ -53,8 +53,11 @@ class RegistryStore {
   // one transaction: concurrent writers never lose or interleave a batch.
   virtual void Write(std::string_view key, const RegistryValues& values) = 0;
   // Removes the key, its values and every key below it, in one transaction;
-  // a missing key is no error.
-  virtual void DeleteKey(std::string_view key) = 0;
+  // a missing key is no error. Stores that cannot delete (test doubles) throw
+  // RegistryError.
+  virtual void DeleteKey(std::string_view key) {
+    throw RegistryError("this settings store cannot forget " + std::string(key));
+  }
 
   // Typed reads: nullopt when the value does not exist, RegistryTypeError
   // when it has the other type.
