@@ -10,6 +10,7 @@
 #include "ProgramsList.h"
 #include "package/Fixtures.h"
 #include "package/PackageWriter.h"
+#include "tools/ScopedEnv.h"
 #include "tools/ToolRunner.h"
 
 namespace glimmer {
@@ -17,7 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::ScratchDir;
-using test::EnvPrefix;
 using test::Tool;
 using tool::AddProgram;
 using tool::HasProgram;
@@ -108,6 +108,7 @@ TEST(ProgramsList, OddShapesStillGetOneValidEntry) {
 class InstallTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    for (const std::string& e : Env()) env_.Set(e);
     fs::create_directories(home_);
     content_.ExtraData[kTitleText] = "Caf\xE9 <Show>";  // Windows-1252
     content_.ExtraData[kAboutTextText] = "Pictures & music";
@@ -126,12 +127,13 @@ class InstallTest : public ::testing::Test {
   std::string defaults_ = dir_.File("XScreenSaver");
   std::string settings_ = home_ + "/.xscreensaver";
   PackageContent content_;
+  test::ScopedEnv env_;
 };
 
 TEST_F(InstallTest, InstallAddsOneEntryAndUninstallRestoresTheFile) {
   Write(settings_, kUserFile);
   chmod(settings_.c_str(), 0600);
-  const test::Result r = Tool(dir_, {"install", saver_}, EnvPrefix(Env()));
+  const test::Result r = Tool(dir_, {"install", saver_});
   ASSERT_EQ(r.code, 0) << r.err;
   const std::string after = Text(settings_);
   const std::vector<std::string> added = AddedLines(kUserFile, after);
@@ -148,47 +150,46 @@ TEST_F(InstallTest, InstallAddsOneEntryAndUninstallRestoresTheFile) {
   EXPECT_NE(desktop.find("Exec=\"" + Installed() + "\" /c\n"), std::string::npos) << desktop;
 
   // Installing again adds nothing.
-  ASSERT_EQ(Tool(dir_, {"install", saver_}, EnvPrefix(Env())).code, 0);
+  ASSERT_EQ(Tool(dir_, {"install", saver_}).code, 0);
   EXPECT_EQ(Text(settings_), after);
 
-  const test::Result u = Tool(dir_, {"uninstall", "cafe-show"}, EnvPrefix(Env()));
+  const test::Result u = Tool(dir_, {"uninstall", "cafe-show"});
   ASSERT_EQ(u.code, 0) << u.err;
   EXPECT_EQ(Text(settings_), kUserFile);
   EXPECT_FALSE(fs::exists(Installed()));
   EXPECT_FALSE(fs::exists(home_ + "/data/applications/glimmerbox-cafe-show.desktop"));
-  EXPECT_EQ(Tool(dir_, {"uninstall", "cafe-show"}, EnvPrefix(Env())).code, 1);
+  EXPECT_EQ(Tool(dir_, {"uninstall", "cafe-show"}).code, 1);
   std::set<std::string> names;
   for (const auto& entry : fs::directory_iterator(home_)) names.insert(entry.path().filename().string());
   EXPECT_EQ(names, (std::set<std::string>{".xscreensaver", ".xscreensaver.bak", "data"})) << "a temporary file was left";
 }
 
 TEST_F(InstallTest, WithoutASettingsFileTheListStartsFromTheSystemDefaults) {
-  ASSERT_EQ(Tool(dir_, {"install", saver_, "--name", "show"}, EnvPrefix(Env())).code, 0);
+  ASSERT_EQ(Tool(dir_, {"install", saver_, "--name", "show"}).code, 0);
   EXPECT_EQ(Text(settings_), "programs:\t\\\n" + ProgramLine("Caf\xC3\xA9 <Show>", home_ + "/data/glimmerbox/savers/show --root") +
                                  "\n\t\tmaze --root\t\\n\\\n\t\tattraction --root\t\\n\n");
 }
 
 TEST_F(InstallTest, ABrokenSaverOrBadNameWritesNothing) {
   Write(dir_.File("junk.scr"), "not a saver at all, just some bytes");
-  EXPECT_EQ(Tool(dir_, {"install", dir_.File("junk.scr")}, EnvPrefix(Env())).code, 2);
-  EXPECT_EQ(Tool(dir_, {"install", saver_, "--name", "../evil"}, EnvPrefix(Env())).code, 64);
-  EXPECT_EQ(Tool(dir_, {"uninstall", "a/b"}, EnvPrefix(Env())).code, 64);
+  EXPECT_EQ(Tool(dir_, {"install", dir_.File("junk.scr")}).code, 2);
+  EXPECT_EQ(Tool(dir_, {"install", saver_, "--name", "../evil"}).code, 64);
+  EXPECT_EQ(Tool(dir_, {"uninstall", "a/b"}).code, 64);
   EXPECT_FALSE(fs::exists(settings_));
   EXPECT_FALSE(fs::exists(home_ + "/data"));
 }
 
 TEST_F(InstallTest, SystemInstallWritesTheHackDescription) {
   const std::string dest = dir_.File("root");
-  std::vector<std::string> env = Env();
-  env.push_back("DESTDIR=" + dest);
-  ASSERT_EQ(Tool(dir_, {"install", "--system", saver_}, EnvPrefix(env)).code, 0);
+  env_.Set("DESTDIR=" + dest);
+  ASSERT_EQ(Tool(dir_, {"install", "--system", saver_}).code, 0);
   EXPECT_TRUE(fs::exists(dest + "/usr/libexec/xscreensaver/cafe-show"));
   const std::string xml = Text(dest + "/usr/share/xscreensaver/config/cafe-show.xml");
   EXPECT_NE(xml.find("<screensaver name=\"cafe-show\" _label=\"Caf\xC3\xA9 &lt;Show&gt;\">"), std::string::npos) << xml;
   EXPECT_NE(xml.find("Pictures &amp; music"), std::string::npos) << xml;
   EXPECT_TRUE(HasProgram(Text(dest + "/etc/X11/app-defaults/XScreenSaver"), "cafe-show"));
   EXPECT_FALSE(fs::exists(settings_)) << "a system install leaves the user's file alone";
-  ASSERT_EQ(Tool(dir_, {"uninstall", "--system", "cafe-show"}, EnvPrefix(env)).code, 0);
+  ASSERT_EQ(Tool(dir_, {"uninstall", "--system", "cafe-show"}).code, 0);
   EXPECT_FALSE(fs::exists(dest + "/usr/share/xscreensaver/config/cafe-show.xml"));
   EXPECT_FALSE(HasProgram(Text(dest + "/etc/X11/app-defaults/XScreenSaver"), "cafe-show"));
 }

@@ -11,18 +11,41 @@
 #include "package/PackageFormat.h"
 #include "package/PackageReader.h"
 #include "package/Fixtures.h"
-#include "tools/ToolRunner.h"
 
 namespace glimmer {
 namespace {
 
 using nlohmann::json;
 using test::Pattern;
-using test::Result;
-using test::Tool;
 using test::ReadBytes;
 using test::ScratchDir;
 using test::WriteBytes;
+
+struct Result {
+  int code = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+Result Tool(const ScratchDir& dir, const std::vector<std::string>& args) {
+  std::string cmd = Quote(GLIMMERBOX_EXE);
+  for (const auto& a : args) cmd += " " + Quote(a);
+  cmd += " >" + Quote(dir.File("stdout")) + " 2>" + Quote(dir.File("stderr"));
+  const int status = std::system(cmd.c_str());
+  Result r;
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  auto out = ReadBytes(dir.File("stdout"));
+  auto err = ReadBytes(dir.File("stderr"));
+  r.out.assign(out.begin(), out.end());
+  r.err.assign(err.begin(), err.end());
+  return r;
+}
 
 void WriteText(const std::string& path, const std::string& text) { WriteBytes(path, test::Bytes(text)); }
 

@@ -5,6 +5,7 @@
 #include "package/PackageWriter.h"
 #include "package/SaverSettings.h"
 #include "platform/SqliteRegistryStore.h"
+#include "tools/ScopedEnv.h"
 #include "tools/ToolRunner.h"
 
 namespace glimmer {
@@ -16,6 +17,7 @@ using test::Tool;
 class SettingsToolTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    env_.Set("XDG_CONFIG_HOME=" + dir_.File("config"));
     content_.ExtraData[kTitleText] = "Night Sky";
     content_.ExtraData[kEffectText] = std::string("\x03\x01\x05", 3);
     content_.Trailer.Seconds = 9;
@@ -25,7 +27,7 @@ class SettingsToolTest : public ::testing::Test {
   }
   test::Result Run(std::vector<std::string> args) {
     args.insert(args.begin(), {"settings", saver_});
-    return Tool(dir_, args, test::EnvPrefix({"XDG_CONFIG_HOME=" + dir_.File("config")}));
+    return Tool(dir_, args);
   }
   SaverSettings Stored() {
     SqliteRegistryStore store(dir_.File("config") + "/glimmerbox/registry.sqlite");
@@ -34,6 +36,7 @@ class SettingsToolTest : public ::testing::Test {
   ScratchDir dir_;
   std::string saver_ = dir_.File("sky.scr");
   PackageContent content_;
+  test::ScopedEnv env_;
 };
 
 TEST_F(SettingsToolTest, ListsThePackageDefaultsWhereNothingIsStored) {
@@ -92,7 +95,7 @@ TEST_F(SettingsToolTest, RefusedValuesWriteNothing) {
   expected.Seconds = 12;
   EXPECT_EQ(Stored(), expected);
   test::WriteBytes(dir_.File("junk.scr"), test::Bytes("no package here"));
-  EXPECT_EQ(Tool(dir_, {"settings", dir_.File("junk.scr")}, test::EnvPrefix({"XDG_CONFIG_HOME=" + dir_.File("config")})).code, 2);
+  EXPECT_EQ(Tool(dir_, {"settings", dir_.File("junk.scr")}).code, 2);
 }
 
 }  // namespace
