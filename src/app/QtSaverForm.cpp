@@ -9,8 +9,7 @@
 
 #include "app/SaverMain.h"
 #include "platform/MessageBox.h"
-
-#include "app/ForeignWindow.h"
+#include "platform/qt/ForeignWindow.h"
 
 namespace glimmer {
 
@@ -178,7 +177,8 @@ void QtSaverForm::TerminateApplication() {
 }
 
 bool QtSaverForm::EmbedInto(uint64_t parentWindow) {
-  if (!ForeignWindowExists(parentWindow)) return false;
+  const std::optional<WindowSize> size = ForeignWindowSize(parentWindow);
+  if (!size) return false;
   QWindow* parent = QWindow::fromWinId(static_cast<WId>(parentWindow));
   if (parent == nullptr) return false;
   setAttribute(Qt::WA_NativeWindow);
@@ -186,15 +186,33 @@ bool QtSaverForm::EmbedInto(uint64_t parentWindow) {
   windowHandle()->setParent(parent);
   setEnabled(false);
   parentWindow_ = parentWindow;
-  parentWatch_.start(500);
+  hostSize_ = *size;
+  parentWatch_.start(kHostWatchMs);
   return true;
 }
 
+std::optional<Rect> QtSaverForm::HostClientRect() const {
+  if (parentWindow_ == 0 || hostSize_.Width <= 0 || hostSize_.Height <= 0) return std::nullopt;
+  return SizeRect(hostSize_.Width, hostSize_.Height);
+}
+
+// The host window is watched by polling: it belongs to another client, whose
+// structure events this connection does not select.
 void QtSaverForm::CheckParentAlive() {
-  if (parentWindow_ != 0 && !ForeignWindowExists(parentWindow_)) {
+  if (parentWindow_ == 0) return;
+  const std::optional<WindowSize> size = ForeignWindowSize(parentWindow_);
+  if (!size) {
     parentWatch_.stop();
     Close();
+    return;
   }
+  if (size->Width <= 0 || size->Height <= 0) return;
+  if (*size != hostSize_) {
+    hostSize_ = *size;
+    SetBounds(SizeRect(size->Width, size->Height));
+    resizePending_ = true;
+  }
+  if (resizePending_ && window_ != nullptr) resizePending_ = !window_->HostResized();
 }
 
 void QtSaverForm::SetWindowState(WindowState state) {
@@ -242,8 +260,16 @@ void QtSaverForm::CenterOnScreen() {
   move(screen.left() + (screen.width() - width()) / 2, screen.top() + (screen.height() - height()) / 2);
 }
 
-int QtSaverForm::ScreenWidth() const { return PrimaryScreenGeometry().width(); }
-int QtSaverForm::ScreenHeight() const { return PrimaryScreenGeometry().height(); }
+// Inside a host window, the host is the screen: every fitting and caption
+// position is computed for its size.
+int QtSaverForm::ScreenWidth() const {
+  if (std::optional<Rect> host = HostClientRect()) return host->Width();
+  return PrimaryScreenGeometry().width();
+}
+int QtSaverForm::ScreenHeight() const {
+  if (std::optional<Rect> host = HostClientRect()) return host->Height();
+  return PrimaryScreenGeometry().height();
+}
 
 void QtSaverForm::SetApplicationTitle(const std::string& title) { title_ = title; }
 

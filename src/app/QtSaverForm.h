@@ -13,6 +13,7 @@
 
 #include "app/QtEventMapper.h"
 #include "app/SaverForm.h"
+#include "platform/qt/ForeignWindow.h"
 
 namespace glimmer {
 
@@ -91,6 +92,7 @@ class QtSaverForm final : public QWidget, public SaverForm {
   void HideApplicationWindow() override {}
   void SetApplicationToolWindow(bool) override {}
   bool EmbedInto(uint64_t parentWindow) override;
+  std::optional<Rect> HostClientRect() const override;
   void SetWindowState(WindowState state) override;
   WindowState GetWindowState() const override { return state_; }
   void SetBorderStyle(BorderStyle style) override;
@@ -145,6 +147,9 @@ class QtSaverForm final : public QWidget, public SaverForm {
   bool closing_ = false;
   std::string title_;
   uint64_t parentWindow_ = 0;
+  WindowSize hostSize_;
+  bool resizePending_ = false;
+  static constexpr int kHostWatchMs = 200;
   QTimer parentWatch_;
 };
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,9 @@ class SaverForm {
   // Makes the form a disabled child of a foreign window; false when that
   // window does not exist.
   virtual bool EmbedInto(uint64_t parentWindow) = 0;
+  // Client area of the foreign window the form is embedded in, where the
+  // form can tell; the form then follows that window's size by itself.
+  virtual std::optional<Rect> HostClientRect() const { return std::nullopt; }
   virtual void SetWindowState(WindowState state) = 0;
   virtual WindowState GetWindowState() const = 0;
   virtual void SetBorderStyle(BorderStyle style) = 0;

@@ -69,6 +69,8 @@ void TSSWindow::Create() {
   for (FormPanel* panel : form_.Panels())
     if (panel->Name() == "CfgBox") ScreenSaver->ConfigurationBoxPanel = panel;
   ScreenSaver->ConfigurationBoxMessage = kComponentBanner;
+  ScreenSaver->HostedMode = context_.Hosted.Hosted;
+  ScreenSaver->HostWindow = context_.Hosted.Window;
   ScreenSaver->OnPreviewActive = [this](TScreenSaver& s) { ScreenSaverPreviewActive(s); };
   ScreenSaver->OnMainSaverActive = [this](TScreenSaver& s) { ScreenSaverMainSaverActive(s); };
   ScreenSaver->OnConfigBoxActive = [this](TScreenSaver& s) { ScreenSaverConfigBoxActive(s); };
@@ -96,7 +98,10 @@ void TSSWindow::ScreenSaverPreviewActive(TScreenSaver& sender) {
   ScreenSaverMainSaverActive(sender);
 }
 
-void TSSWindow::ScreenSaverMainSaverActive(TScreenSaver&) { SaverActive = true; }
+void TSSWindow::ScreenSaverMainSaverActive(TScreenSaver& sender) {
+  SaverActive = true;
+  HostedActive = sender.HostedMode;
+}
 
 void TSSWindow::ScreenSaverConfigBoxActive(TScreenSaver&) {
   if (!ReadData(true) || Config == nullptr) return;
@@ -137,13 +142,15 @@ void TSSWindow::FormCreate() {
         if (Trailer().FlashControlSize > 0) {
           flash_->CreateControl();
         }
-        form_.SetMessageHook(true);
-        std::vector<Rect> monitors = platform_.Screens.MonitorRects();
+        // Hosted: input is the daemon's, and it runs one copy per monitor.
+        if (!HostedActive) form_.SetMessageHook(true);
+        std::vector<Rect> monitors = HostedActive ? std::vector<Rect>{} : platform_.Screens.MonitorRects();
         MultiMonitor = monitors.size() > 1;
         if (MultiMonitor) {
           SecondForm = form_.CreateSecondForm(monitors[1]);
           SecondImage32 = &SecondForm->Image32();
           SecondImage32->Bitmap.SetSize(monitors[1].Width(), monitors[1].Height());
+          for (size_t i = 2; i < monitors.size(); ++i) BlankForms.push_back(form_.CreateSecondForm(monitors[i]));
         }
         music_->Start();
         Counter = -1;
@@ -172,6 +179,7 @@ void TSSWindow::FormCreate() {
   } else if (Config != nullptr) {
     Config->StartPreview(Data.Pkg);
   }
+  if (HostedActive) return;  // grabs nothing inside a daemon
   platform_.Keys.RegisterHotKey(1, 0, kVkSnapshot);
   platform_.Keys.RegisterHotKey(2, kModControl | kModAlt, kVkSnapshot);
 }
@@ -283,7 +291,7 @@ void TSSWindow::FormClose() {
     if (flash_->FlashPlaying()) flash_->CloseAndStopFlash();
     movies_->Finish();
     music_->Finish();
-    if (SaverActive && openExitLink_) {
+    if (SaverActive && openExitLink_ && !HostedActive) {  // a daemon's screen may still be locked
       const std::string link = Windows1252ToUtf8(Data.Pkg.Exitlink());
       if (!link.empty()) platform_.Sh.OpenUrl(link);
     } else if (Data.TitleKnown) {
@@ -303,6 +311,7 @@ void TSSWindow::FormClose() {
       MemImages.clear();
       SecondImage32 = nullptr;
       SecondForm.reset();
+      BlankForms.clear();
     } catch (...) {
     }
   }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/ConfigPanel.h"
+#include "app/HostedMode.h"
 #include "app/Messages.h"
 #include "app/SaverForm.h"
 #include "app/ScreenSaver.h"
@@ -50,6 +51,7 @@ struct SaverContext {
   std::string ExePath;                 // the program's own file
   std::vector<std::string> Arguments;  // the command line without the program name
   MainThreadInvoker* Invoker = nullptr;
+  HostedTarget Hosted;                 // started by a screen-saver daemon
 };
 
 
@@ -95,6 +97,9 @@ class TSSWindow {
   void FormShow();
   void FormHide();
   void FormDestroy();
+  // Hosted mode and the preview: the host window changed size. False while
+  // the change cannot be applied yet (a transition runs).
+  bool HostResized();
 
   // Slide loader.
   void LoadImage(int index, bool fromDesktop);
@@ -113,6 +118,7 @@ class TSSWindow {
   // Mode flags.
   bool SaverActive = false;
   bool PreviewActive = false;
+  bool HostedActive = false;  // the saver mode inside a daemon's window
 
   // Controller state.
   int Counter = -1;
@@ -122,6 +128,7 @@ class TSSWindow {
   bool MultiMonitor = false;
   std::unique_ptr<SecondScreenForm> SecondForm;
   TImage32* SecondImage32 = nullptr;
+  std::vector<std::unique_ptr<SecondScreenForm>> BlankForms;  // monitors after the second, black
   Bitmap32 BackgroundBitmap;
   std::unique_ptr<Bitmap32> BackgroundPicture;
 

@@ -76,7 +76,9 @@ void TScreenSaver::Loaded() {
 
 void TScreenSaver::StartMode() {
   std::string mode = ModeLetter();
-  if (mode == "P") {
+  if (HostedMode) {
+    ShowHosted();
+  } else if (mode == "P") {
     ShowPreview();
   } else if (mode == "S") {
     ShowMainSaver();
@@ -95,9 +97,12 @@ void TScreenSaver::ShowPreview() {
     if (std::optional<uint64_t> parent = ParseWindowId(Argument(1))) {
       HostForm.EmbedInto(*parent);
       if (AutoMaximize) HostForm.SetBounds(SizeRect(HostForm.ScreenWidth(), HostForm.ScreenHeight()));
+      // The host's own size where the form can tell (the preview follows
+      // it from then on); Windows' fixed preview size otherwise.
+      const Rect target = HostForm.HostClientRect().value_or(SizeRect(kPreviewWidth, kPreviewHeight));
       int width = HostForm.Bounds().Width();
-      if (width > 0) HostForm.ScaleControls(kPreviewWidth, width);
-      HostForm.SetBounds(SizeRect(kPreviewWidth, kPreviewHeight));
+      if (width > 0) HostForm.ScaleControls(target.Width(), width);
+      HostForm.SetBounds(target);
     }
   }
   Fire(OnPreviewActive);
@@ -115,6 +120,17 @@ void TScreenSaver::ShowMainSaver() {
     if (AutoOnTop) HostForm.SetStayOnTop(true);
   }
   HookWindow();
+  Fire(OnMainSaverActive);
+}
+
+// No cursor hiding, no system keys, no window hook: the daemon owns them.
+void TScreenSaver::ShowHosted() {
+  Fire(OnBeforeMainSaverActive);
+  HostForm.HideApplicationWindow();
+  HostForm.SetApplicationToolWindow(false);
+  if (HostForm.EmbedInto(HostWindow)) {
+    if (std::optional<Rect> host = HostForm.HostClientRect()) HostForm.SetBounds(*host);
+  }
   Fire(OnMainSaverActive);
 }
 

@@ -58,6 +58,11 @@ class TScreenSaver {
   std::string ConfigurationBoxMessage = "Glimmerbox screen saver component";
   bool SystemKeysDisabled = true;
   bool PasswordSetting = true;
+  // Hosted mode (a Linux screen-saver daemon's hack): drawn in HostWindow
+  // (the root window when 0), everything else the saver mode, but input,
+  // cursor and password left to the daemon. Set before Loaded.
+  bool HostedMode = false;
+  uint64_t HostWindow = 0;
 
   TOnPreviewEvent OnPreviewActive;
   TOnMainSaverEvent OnMainSaverActive;
@@ -84,6 +89,7 @@ class TScreenSaver {
  private:
   void ShowPreview();
   void ShowMainSaver();
+  void ShowHosted();
   void ShowConfigBox();
   void ChangePassword();
   void HookWindow();

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "app/Entry.h"
+#include "app/HostedMode.h"
 #include "app/PlayerMark.h"
 #include "app/QtSaverForm.h"
 #include "app/SaverMain.h"
@@ -18,6 +19,7 @@
 #include "package/FlashProvisioning.h"
 #include "platform/SqliteRegistryStore.h"
 #include "platform/qt/QtMainThreadInvoker.h"
+#include "platform/qt/ForeignWindow.h"
 #include "platform/qt/QtPlatform.h"
 #include "platform/qt/TerminationSignals.h"
 #include "trans/TransThread.h"
@@ -56,6 +58,15 @@ int main(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setWindowIcon(ProgramIcon());
 
+  // A window named on the command line that cannot be drawn in ends the
+  // player at once: a daemon or settings dialog reads the status.
+  HostedDecision hosted = DecideHostedMode(arguments, std::getenv("XSCREENSAVER_WINDOW"));
+  if (hosted.Target.Hosted && hosted.Target.Window == 0) hosted.Target.Window = RootWindowId();
+  if (std::optional<std::string> problem = HostWindowProblem(arguments, hosted)) {
+    std::fprintf(stderr, "glimmerbox-player: %s\n", problem->c_str());
+    return 2;
+  }
+
   std::unique_ptr<SqliteRegistryStore> registry;
   try {
     registry = std::make_unique<SqliteRegistryStore>();
@@ -81,6 +92,7 @@ int main(int argc, char** argv) {
   context.ExePath = QCoreApplication::applicationFilePath().toStdString();
   context.Arguments = arguments;
   context.Invoker = &invoker;
+  context.Hosted = hosted.Target;
 
   std::unique_ptr<QtSaverForm> form;
   std::unique_ptr<TSSWindow> window;

@@ -27,4 +27,12 @@ void MemoryRegistryStore::Write(std::string_view key, const RegistryValues& valu
   ++writes_;
 }
 
+void MemoryRegistryStore::DeleteKey(std::string_view key) {
+  const std::string k = Fold(NormalizeKey(key));
+  auto below = [&k](const std::string& path) { return path == k || path.rfind(k + "\\", 0) == 0; };
+  std::erase_if(keys_, below);
+  std::erase_if(values_, [&below](const auto& entry) { return below(entry.first.first); });
+  ++writes_;
+}
+
 }  // namespace glimmer

@@ -15,6 +15,7 @@ class MemoryRegistryStore final : public RegistryStore {
   bool KeyExists(std::string_view key) override;
   std::optional<RegistryValue> Read(std::string_view key, std::string_view name) override;
   void Write(std::string_view key, const RegistryValues& values) override;
+  void DeleteKey(std::string_view key) override;
 
   int WriteCount() const { return writes_; }
 

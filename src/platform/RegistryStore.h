@@ -52,6 +52,12 @@ class RegistryStore {
   // Creates the key when it does not exist and writes every value, all in
   // one transaction: concurrent writers never lose or interleave a batch.
   virtual void Write(std::string_view key, const RegistryValues& values) = 0;
+  // Removes the key, its values and every key below it, in one transaction;
+  // a missing key is no error. Stores that cannot delete (test doubles) throw
+  // RegistryError.
+  virtual void DeleteKey(std::string_view key) {
+    throw RegistryError("this settings store cannot forget " + std::string(key));
+  }
 
   // Typed reads: nullopt when the value does not exist, RegistryTypeError
   // when it has the other type.

@@ -169,4 +169,32 @@ void SqliteRegistryStore::Write(std::string_view key, const RegistryValues& valu
   }
 }
 
+void SqliteRegistryStore::DeleteKey(std::string_view key) {
+  const std::string k = NormalizeKey(key);
+  if (!HasTables()) return;  // nothing stored yet
+  Open(true);
+  Exec("BEGIN IMMEDIATE");
+  try {
+    // The key itself, and below it every path that starts with "key\"
+    // (LIKE folds ASCII case as the keys do; its wildcards are escaped).
+    std::string pattern;
+    for (char c : k) {
+      if (c == '%' || c == '_' || c == '!') pattern += '!';
+      pattern += c;
+    }
+    pattern += "\\%";
+    for (const char* sql : {"DELETE FROM registry_values WHERE key_path = ?1 OR key_path LIKE ?2 ESCAPE '!'",
+                            "DELETE FROM registry_keys WHERE path = ?1 OR path LIKE ?2 ESCAPE '!'"}) {
+      Stmt s = Prepare(db_, sql);
+      BindText(s.get(), 1, k);
+      BindText(s.get(), 2, pattern);
+      if (sqlite3_step(s.get()) != SQLITE_DONE) throw RegistryError(ErrorText(db_, "registry delete"));
+    }
+    Exec("COMMIT");
+  } catch (...) {
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
+}
+
 }  // namespace glimmer

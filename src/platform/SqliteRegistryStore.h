@@ -35,6 +35,7 @@ class SqliteRegistryStore final : public RegistryStore {
   bool KeyExists(std::string_view key) override;
   std::optional<RegistryValue> Read(std::string_view key, std::string_view name) override;
   void Write(std::string_view key, const RegistryValues& values) override;
+  void DeleteKey(std::string_view key) override;
 
  private:
   // Opens the file; false when reading and it does not exist yet.

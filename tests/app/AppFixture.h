@@ -60,6 +60,14 @@ class FakeForm final : public SaverForm {
     EmbeddedIn = parent;
     return true;
   }
+  std::optional<Rect> HostClientRect() const override { return EmbeddedIn != 0 ? HostRect : std::nullopt; }
+  // A host window that changed size: the form's "screen" is the host.
+  void SetScreenSize(int w, int h) {
+    screenW_ = w;
+    screenH_ = h;
+    HostRect = SizeRect(w, h);
+    SetBounds(SizeRect(w, h));
+  }
   void SetWindowState(WindowState s) override {
     State = s;
     if (s == WindowState::Maximized) SetBounds(SizeRect(screenW_, screenH_));
@@ -115,6 +123,7 @@ class FakeForm final : public SaverForm {
   BorderStyle Border = BorderStyle::Sizeable;
   bool OnTop = false, Centered = false, Terminated = false, Hooked = false;
   uint64_t EmbeddedIn = 0;
+  std::optional<Rect> HostRect;  // the embedding host's size, where known
   int Closes = 0;
   uint32_t Color = 0xFFFFFFFF;
   std::string Caption;
@@ -178,7 +187,8 @@ Pixel Palette(int i);
 
 // A window on fakes, ready for Create().
 struct SaverUnderTest {
-  explicit SaverUnderTest(std::vector<std::string> args, const std::string& exe = "", int screenW = 800, int screenH = 600);
+  explicit SaverUnderTest(std::vector<std::string> args, const std::string& exe = "", int screenW = 800, int screenH = 600,
+                          HostedTarget hosted = {});
   ~SaverUnderTest();
   FakeServices S;
   FakeForm Form;

@@ -30,91 +30,13 @@
 #endif
 
 extern char** environ;
+#include "PlayerOnXvfb.h"
 
 namespace glimmer::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-bool OnPath(const std::string& program) {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path != nullptr ? path : "");
-  for (std::string dir; std::getline(dirs, dir, ':');)
-    if (!dir.empty() && access((dir + "/" + program).c_str(), X_OK) == 0) return true;
-  return false;
-}
-
-// A child process with extra environment variables, its standard error
-// optionally in a file.
-class Child {
- public:
-  Child(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
-        const std::string& stderrPath = "") {
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) {
-      std::string entry = *e;
-      bool replaced = false;
-      for (const std::string& x : extraEnv)
-        if (entry.substr(0, entry.find('=') + 1) == x.substr(0, x.find('=') + 1)) replaced = true;
-      if (!replaced && entry.rfind("QT_QPA_PLATFORM=", 0) != 0) env.push_back(entry);
-    }
-    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-    std::vector<char*> a, e;
-    for (const std::string& s : argv) a.push_back(const_cast<char*>(s.c_str()));
-    a.push_back(nullptr);
-    for (const std::string& s : env) e.push_back(const_cast<char*>(s.c_str()));
-    e.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (!stderrPath.empty())
-      posix_spawn_file_actions_addopen(&actions, 2, stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (posix_spawnp(&pid_, a[0], &actions, nullptr, a.data(), e.data()) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~Child() {
-    if (Running()) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  // Asks the process to end (SIGTERM) and waits for it, killing it after 5 s.
-  void Stop() {
-    if (!Running()) return;
-    kill(pid_, SIGTERM);
-    if (!WaitExit(std::chrono::milliseconds(5000))) kill(pid_, SIGKILL);
-  }
-  bool Running() {
-    if (pid_ <= 0 || exited_) return false;
-    int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) {
-      exited_ = true;
-      status_ = status;
-      return false;
-    }
-    return true;
-  }
-  // True when the process ended within the time.
-  bool WaitExit(std::chrono::milliseconds limit) {
-    const auto end = Clock::now() + limit;
-    while (Running() && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    return !Running();
-  }
-  int ExitCode() const { return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1; }
-  pid_t Pid() const { return pid_; }
-
- private:
-  pid_t pid_ = -1;
-  bool exited_ = false;
-  int status_ = 0;
-};
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using Clock = SteadyClock;
 
 // The installed player has no test hooks: an environment variable cannot
 // hide its message boxes or keep it from opening addresses. Only the tests'
@@ -210,97 +132,6 @@ TEST(PlayerOnTwoScreens, EndsCleanlyWhenStoppedAtAnyMoment) {
 
 #ifdef GLIMMER_HAVE_X11
 
-class VirtualDisplay {
- public:
-  // Xvfb picks a free display number itself (-displayfd) and writes it to
-  // the pipe: choosing one here would race with parallel tests and trip over
-  // lock files that killed servers leave behind.
-  VirtualDisplay() {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    server_ = std::make_unique<Child>(std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen",
-                                                               "0", "1280x720x24", "-nolisten", "tcp"},
-                                      std::vector<std::string>{});
-    close(fds[1]);
-    std::string number;
-    pollfd pfd{fds[0], POLLIN, 0};
-    char c = 0;
-    while (poll(&pfd, 1, 10000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (number.empty()) return;
-    name_ = ":" + number;
-    display_ = XOpenDisplay(name_.c_str());
-  }
-  ~VirtualDisplay() {
-    if (display_ != nullptr) XCloseDisplay(display_);
-    if (server_) server_->Stop();  // a terminated server removes its lock file
-  }
-  bool Ok() const { return display_ != nullptr; }
-  const std::string& Name() const { return name_; }
-  Display* Dpy() { return display_; }
-
-  // The pixels of a window (the root by default) as opaque pixels.
-  Bitmap32 Grab(Window window = 0, int w = 1280, int h = 720) {
-    if (window == 0) window = DefaultRootWindow(display_);
-    XSync(display_, False);
-    Bitmap32 out(w, h);
-    XImage* image = XGetImage(display_, window, 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h), AllPlanes, ZPixmap);
-    if (image == nullptr) return out;
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) out.Set(x, y, 0xFF000000u | (static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFFu));
-    XDestroyImage(image);
-    return out;
-  }
-
- private:
-  std::string name_;
-  std::unique_ptr<Child> server_;
-  Display* display_ = nullptr;
-};
-
-class PlayerOnXvfb : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!OnPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed: the end-to-end tests need it (scripts/setup installs it)";
-    display_ = std::make_unique<VirtualDisplay>();
-    ASSERT_TRUE(display_->Ok()) << "Xvfb did not start";
-    dir_ = fs::temp_directory_path() / ("glimmer-e2e-" + std::to_string(getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    display_.reset();
-    if (!dir_.empty()) fs::remove_all(dir_);
-  }
-  std::vector<std::string> Env() const {
-    return {"DISPLAY=" + display_->Name(),
-            "QT_QPA_PLATFORM=xcb",
-            "XDG_CONFIG_HOME=" + (dir_ / "config").string(),
-            "XDG_DATA_HOME=" + (dir_ / "data").string(),
-            "XDG_RUNTIME_DIR=" + dir_.string(),
-            "GLIMMER_SHELL_LOG=" + (dir_ / "shell.log").string(),
-            "GLIMMER_MESSAGEBOX_LOG=" + (dir_ / "messages.log").string()};
-  }
-  std::string MakeSaver(const PackageContent& content) {
-    const std::string path = (dir_ / "test.scr").string();
-    WriteSaver(GLIMMER_RECORDING_PLAYER_PATH, path, WritePackage(content));
-    return path;
-  }
-  // Polls screenshots until pred holds for one; false after the time.
-  bool WaitForScreen(const std::function<bool(const Bitmap32&)>& pred, std::chrono::milliseconds limit,
-                     Window window = 0, int w = 1280, int h = 720) {
-    const auto end = Clock::now() + limit;
-    do {
-      if (pred(display_->Grab(window, w, h))) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(w * h > 10000 ? 20 : 1));
-    } while (Clock::now() < end);
-    return false;
-  }
-  std::unique_ptr<VirtualDisplay> display_;
-  fs::path dir_;
-};
-
 TEST_F(PlayerOnXvfb, SaverShowsPicturesThroughEffectsAndEndsOnAKey) {
   const std::string saver = MakeSaver(ScreenSizedPackage());
   Child player({saver, "/s"}, Env());
@@ -326,14 +157,6 @@ TEST_F(PlayerOnXvfb, SaverShowsPicturesThroughEffectsAndEndsOnAKey) {
   EXPECT_EQ(player.ExitCode(), 0);
   EXPECT_EQ(Slurp((dir_ / "shell.log").string()), "https://example.com/bye\n");
   EXPECT_EQ(Slurp((dir_ / "messages.log").string()), "");
-}
-
-// Qt makes its own runtime folder there too when it finds none.
-int PlayerTempFolders(const fs::path& tmp) {
-  int n = 0;
-  for (const auto& entry : fs::directory_iterator(tmp))
-    if (entry.path().filename().string().rfind("glimmerbox-", 0) == 0) ++n;
-  return n;
 }
 
 // The screen-saver daemon ends a saver with SIGTERM, often in the middle of
@@ -363,7 +186,8 @@ TEST_F(PlayerOnXvfb, SaverEndsCleanlyOnSigterm) {
   EXPECT_EQ(Slurp((dir_ / "shell.log").string()), "");
 }
 
-TEST_F(PlayerOnXvfb, PreviewDrawsIntoTheForeignWindow) {
+// The preview fills its host window and follows its size.
+TEST_F(PlayerOnXvfb, PreviewDrawsIntoTheForeignWindowAtItsSize) {
   PackageContent c = ScreenSizedPackage();
   Bitmap32 preview(40, 30);
   preview.Clear(0xFF123456u);
@@ -374,13 +198,21 @@ TEST_F(PlayerOnXvfb, PreviewDrawsIntoTheForeignWindow) {
   XMapWindow(dpy, host);
   XSync(dpy, False);
   Child player({saver, "/p", std::to_string(host)}, Env());
-  ASSERT_TRUE(WaitForScreen(
-      [](const Bitmap32& s) { return s.At(2, 2) == 0xFF123456u && s.At(150, 110) == 0xFF123456u && s.At(152, 112) == 0xFFFFFFFFu; },
-      std::chrono::seconds(15), host, 300, 200))
-      << "the preview picture did not appear at 152 x 112 in the host window";
+  auto covers = [](int w, int h) {
+    return [w, h](const Bitmap32& s) {
+      return s.At(2, 2) == 0xFF123456u && s.At(w - 1, h - 1) == 0xFF123456u && s.At(w / 2, h / 2) == 0xFF123456u;
+    };
+  };
+  ASSERT_TRUE(WaitForScreen(covers(300, 200), std::chrono::seconds(15), host, 300, 200))
+      << "the preview picture did not fill the 300 x 200 host window";
+  XResizeWindow(dpy, host, 420, 260);
+  XSync(dpy, False);
+  EXPECT_TRUE(WaitForScreen(covers(420, 260), std::chrono::seconds(10), host, 420, 260))
+      << "the preview did not follow its host to 420 x 260";
   XDestroyWindow(dpy, host);
   XSync(dpy, False);
   EXPECT_TRUE(player.WaitExit(std::chrono::seconds(10))) << "the preview did not end with its host window";
+  EXPECT_EQ(player.ExitCode(), 0);
 }
 
 TEST_F(PlayerOnXvfb, AFileWithoutAPackageShowsOneMessageAndEndsWithAFailure) {

@@ -1,0 +1,19 @@
+// What install and settings need of a saver file: its package, read with the
+// tool's usual messages and exit statuses, and its title as UTF-8.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "package/PackageReader.h"
+
+namespace glimmer::tool {
+
+// The package of file; nullopt after a message on stderr, with status set
+// to 1 (cannot open) or 2 (broken package).
+std::optional<Package> OpenSaver(const std::string& command, const std::string& file, int& status);
+
+// The package's title, or fallback when it has none.
+std::string SaverTitle(const Package& pkg, const std::string& fallback);
+
+}  // namespace glimmer::tool
