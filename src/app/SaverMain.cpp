@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "gfx/ImageCodec.h"
+#include "package/CacheBudget.h"
 #include "package/ItemExtraction.h"
 #include "package/Windows1252.h"
 #include "platform/RegistryStore.h"
@@ -16,6 +17,9 @@ namespace glimmer {
 namespace {
 
 constexpr const char* kComponentBanner = "Glimmerbox screen saver component";
+// How soon the timer looks again when the next picture is still being
+// prepared: the tick never waits for it.
+constexpr uint32_t kPrefetchPollMs = 10;
 
 uint32_t SecondsToMs(int64_t seconds) {
   if (seconds <= 0) return 0;
@@ -35,6 +39,7 @@ TSSWindow::TSSWindow(SaverForm& form, const Platform& platform, SaverContext con
   FlashTimer = platform_.Timers.CreateTimer();
   FlashTimer->SetEnabled(false);
   FlashTimer->SetInterval(100);
+  Pictures = std::make_unique<SlidePictures>(context_.ThreadedPrefetch);
 }
 
 TSSWindow::~TSSWindow() {
@@ -136,6 +141,7 @@ void TSSWindow::FormCreate() {
         if (desktopStart) ShowDirectly = true;
         if (ImageCount() > 0) LoadImage(Counter, desktopStart);
         if (!desktopStart) ChooseNextCounter();
+        PrefetchNext();
         if (ImageCount() == 0 || VideoPlaying) {
           EnableTimer(false);
         } else if (desktopStart) {
@@ -161,6 +167,11 @@ void TSSWindow::TimerTimer() {
     FinishScreenSaver(true);
     return;
   }
+  if (NextStillPreparing()) {
+    ItemTimer->SetInterval(kPrefetchPollMs);
+    EnableTimer(true);
+    return;
+  }
   EnableTimer(false);
   if (FlashPlaying) {
     if (CloseAndStopFlash) CloseAndStopFlash();
@@ -174,6 +185,7 @@ void TSSWindow::TimerTimer() {
     LoadImage(Counter, false);
   }
   ChooseNextCounter();
+  PrefetchNext();
   ItemTimer->SetInterval(ItemInterval());
   const bool busy = Trans().TransitionBusy.load();
   if (!(ImageCount() < 2 || PreviewActive || VideoPlaying || busy)) EnableTimer(true);
@@ -262,6 +274,7 @@ void TSSWindow::FormClose() {
       BackgroundPicture.reset();
       Data.Pkg.Images.clear();
       MemImages.clear();
+      Pictures->Clear();
       SecondImage32 = nullptr;
       SecondForm.reset();
     } catch (...) {
@@ -419,6 +432,9 @@ bool TSSWindow::ReadData(bool configMode) {
     form_.Image32().SetBackground(ColorToPixel(Data.WindowColor));
     MemImages.clear();
     MemImages.resize(Data.Pkg.Images.size());
+    Pictures->Reset(context_.ExePath, Data.Pkg,
+                    LoadCacheBudget(platform_.Registry, SettingsKey(Data.Pkg.Title()), PhysicalMemoryBytes()),
+                    form_.ClientWidth(), form_.ClientHeight());
     Counter = 0;
     MelodyIndex = 0;
   }

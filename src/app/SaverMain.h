@@ -15,6 +15,7 @@
 #include "app/ConfigPanel.h"
 #include "app/Messages.h"
 #include "app/SaverForm.h"
+#include "app/SlidePictures.h"
 #include "app/ScreenSaver.h"
 #include "gfx/Bitmap32.h"
 #include "package/ReadData.h"
@@ -25,12 +26,10 @@ namespace glimmer {
 
 inline constexpr const char* kDefaultTitle = "Screen Saver";
 
-// One decoded still picture of the image cache.
+// Per item: whether it can be shown at all. The decoded pictures themselves
+// live in the bounded cache of SlidePictures.
 struct MemImage {
-  bool Loaded = false;
   bool Failed = false;  // could not be extracted or decoded: skipped from then on
-  std::unique_ptr<Bitmap32> Bitmap;
-  std::unique_ptr<Bitmap32> Mask;
 };
 using TMemImageArray = std::vector<MemImage>;
 
@@ -46,6 +45,9 @@ struct SaverContext {
   std::string ExePath;                 // the program's own file
   std::vector<std::string> Arguments;  // the command line without the program name
   MainThreadInvoker* Invoker = nullptr;
+  // The next picture is prepared on a worker thread; without it, when the
+  // timer asks for it.
+  bool ThreadedPrefetch = false;
 };
 
 
@@ -119,6 +121,7 @@ class TSSWindow {
   std::unique_ptr<FlashControl> FlashControlPtr;
   bool ShowOnPrimary = false;
   TMemImageArray MemImages;
+  std::unique_ptr<SlidePictures> Pictures;
 
   // Exit input state.
   Point MouseStartPoint;
@@ -153,6 +156,9 @@ class TSSWindow {
   void ShowBrokenPackage(const std::string& caption);
   TransEnv MakeTransEnv(TImage32& target);
   std::function<void()> GuardedRestartTimer();
+  int ItemStretch(int index) const;
+  void PrefetchNext();
+  bool NextStillPreparing();
 
   SaverForm& form_;
   Platform platform_;

@@ -62,6 +62,7 @@ int main(int argc, char** argv) {
   context.ExePath = QCoreApplication::applicationFilePath().toStdString();
   context.Arguments = arguments;
   context.Invoker = &invoker;
+  context.ThreadedPrefetch = true;
 
   std::unique_ptr<QtSaverForm> form;
   std::unique_ptr<TSSWindow> window;

@@ -18,6 +18,15 @@ void Bitmap32::SetSize(int width, int height) {
   pixels_.assign(static_cast<size_t>(width_) * height_, 0);
 }
 
+void Bitmap32::SetSizeUninit(int width, int height) {
+  width_ = std::max(width, 0);
+  height_ = std::max(height, 0);
+  if (width_ == 0 || height_ == 0) {
+    width_ = height_ = 0;
+  }
+  pixels_.resize(static_cast<size_t>(width_) * height_);
+}
+
 void Bitmap32::Clear(Pixel value) { std::fill(pixels_.begin(), pixels_.end(), value); }
 
 void Bitmap32::FillRect(const Rect& rect, Pixel value) {
