@@ -99,13 +99,15 @@ void ResetTransitionFlags() {
   Trans().SkipFinalFrame = false;
 }
 
-SaverUnderTest::SaverUnderTest(std::vector<std::string> args, const std::string& exe, int screenW, int screenH)
+SaverUnderTest::SaverUnderTest(std::vector<std::string> args, const std::string& exe, int screenW, int screenH,
+                               bool threadedPrefetch)
     : Form(S.Journal, screenW, screenH) {
   ResetTransitionFlags();
   SaverContext context;
   context.ExePath = exe;
   context.Arguments = std::move(args);
   context.Invoker = &Invoker;
+  context.ThreadedPrefetch = threadedPrefetch;
   Window = std::make_unique<TSSWindow>(Form, S.Make(), context);
   Form.Window = Window.get();
 }
