@@ -155,7 +155,8 @@ void TSSWindow::LoadImage(int index, bool fromDesktop) {
         }
       } else {
         const int steps = TransitionSteps(form_.Bounds().Width(), Data.Settings.EffectSpeed);
-        RunTransition(MakeTransEnv(*target), frame, RandomEffect(Data.Settings.Effect), 9, steps, false,
+        // The frame goes to the worker as it is; the next slide gets a fresh one.
+        RunTransition(MakeTransEnv(*target), std::move(frame), RandomEffect(Data.Settings.Effect), 9, steps, false,
                       GuardedRestartTimer());
       }
     }

@@ -5,7 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -25,15 +27,22 @@ constexpr Color PixelToColor(Pixel p) {
   return ((p >> 16) & 0xFFu) | (p & 0xFF00u) | ((p & 0xFFu) << 16);
 }
 
-// Value-initialisation (zeroing) of new pixels is left to the operation that
-// asks for it, so that a buffer about to be overwritten is not written twice.
+// Pixel storage: fresh allocations come from calloc, whose large blocks are
+// zero pages from the system, so a new bitmap is zero without being written;
+// value-initialisation is left to the operation that asks for it, so that a
+// buffer about to be overwritten is not written twice.
 template <class T>
-struct DefaultInitAllocator : std::allocator<T> {
+struct PixelAllocator {
+  using value_type = T;
+  PixelAllocator() = default;
   template <class U>
-  struct rebind {
-    using other = DefaultInitAllocator<U>;
-  };
-  using std::allocator<T>::allocator;
+  PixelAllocator(const PixelAllocator<U>&) noexcept {}
+  T* allocate(size_t n) {
+    void* p = std::calloc(n, sizeof(T));
+    if (p == nullptr) throw std::bad_alloc();
+    return static_cast<T*>(p);
+  }
+  void deallocate(T* p, size_t) noexcept { std::free(p); }
   template <class U>
   void construct(U* p) noexcept {
     ::new (static_cast<void*>(p)) U;
@@ -41,6 +50,10 @@ struct DefaultInitAllocator : std::allocator<T> {
   template <class U, class... Args>
   void construct(U* p, Args&&... args) {
     ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+  template <class U>
+  friend bool operator==(const PixelAllocator&, const PixelAllocator<U>&) {
+    return true;
   }
 };
 
@@ -86,7 +99,7 @@ class Bitmap32 {
  private:
   int width_ = 0;
   int height_ = 0;
-  std::vector<Pixel, DefaultInitAllocator<Pixel>> pixels_;
+  std::vector<Pixel, PixelAllocator<Pixel>> pixels_;
 };
 
 // GDI-style CopyRect/StretchBlt with a plain source copy: rectangles of equal

@@ -78,13 +78,15 @@ TransState& Trans() { return TheDriver().state; }
 void JoinTransitionWorker() { TheDriver().JoinWorker(); }
 
 TTransThread::TTransThread(int effectNo, const TransEnv& env, const Bitmap32& picture, int delay)
+    : TTransThread(effectNo, env, Bitmap32(picture), delay) {}
+
+TTransThread::TTransThread(int effectNo, const TransEnv& env, Bitmap32&& picture, int delay)
     : EffectNo(effectNo),
-      NewPicture(picture),
+      NewPicture(std::move(picture)),
       Delay(delay),
-      PicWidth(picture.Width()),
-      PicHeight(picture.Height()),
+      PicWidth(NewPicture.Width()),
+      PicHeight(NewPicture.Height()),
       env_(env) {
-  OldPicture.SetSize(PicWidth, PicHeight);
   env_.Target->Snapshot(OldPicture, PicWidth, PicHeight);
   WorkBuffer.SetSize(PicWidth, PicHeight);
 }
@@ -186,8 +188,13 @@ void CopyWholePicture(TransTarget& target, const Bitmap32& source, int w, int h)
   }
 }
 
-void RunTransition(const TransEnv& env, const Bitmap32& picture, int effectNo, int delay, int steps,
-                   bool wait, std::function<void()> onTerminate) {
+namespace {
+
+// Picture is a const Bitmap32& (the worker gets a copy) or a Bitmap32&&
+// (the worker takes it over).
+template <class Picture>
+void StartTransition(const TransEnv& env, Picture&& picture, int effectNo, int delay, int steps, bool wait,
+                     std::function<void()> onTerminate) {
   TransState& t = Trans();
   Driver& driver = TheDriver();
   // A worker that has cleared Busy may still be posting its handler.
@@ -206,7 +213,7 @@ void RunTransition(const TransEnv& env, const Bitmap32& picture, int effectNo, i
 
   TTransThread* raw = nullptr;
   try {
-    auto thread = std::make_unique<TTransThread>(effectNo, env, picture, delay);
+    auto thread = std::make_unique<TTransThread>(effectNo, env, std::forward<Picture>(picture), delay);
     raw = thread.get();
     t.CurrentTransition = raw;
     auto done = std::make_shared<std::atomic<bool>>(false);
@@ -238,6 +245,18 @@ void RunTransition(const TransEnv& env, const Bitmap32& picture, int effectNo, i
     }
     driver.JoinWorker();
   }
+}
+
+}  // namespace
+
+void RunTransition(const TransEnv& env, const Bitmap32& picture, int effectNo, int delay, int steps,
+                   bool wait, std::function<void()> onTerminate) {
+  StartTransition(env, picture, effectNo, delay, steps, wait, std::move(onTerminate));
+}
+
+void RunTransition(const TransEnv& env, Bitmap32&& picture, int effectNo, int delay, int steps, bool wait,
+                   std::function<void()> onTerminate) {
+  StartTransition(env, std::move(picture), effectNo, delay, steps, wait, std::move(onTerminate));
 }
 
 }  // namespace glimmer
