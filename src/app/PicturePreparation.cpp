@@ -33,9 +33,11 @@ PreparedPicture PreparePicture(const PictureRequest& request) {
   const int mode = request.Stretch;
   const int frameW = request.FrameWidth;
   const int frameH = request.FrameHeight;
-  SizedPicture decoded;
+  SizedPicture local;
+  SizedPicture& decoded = request.Scratch ? *request.Scratch : local;
   try {
-    decoded = LoadPictureFileForSize(file.Path(), [&](int w, int h) { return PictureTargetSize(mode, frameW, frameH, w, h); });
+    LoadPictureFileForSize(file.Path(), [&](int w, int h) { return PictureTargetSize(mode, frameW, frameH, w, h); },
+                           decoded);
   } catch (const PictureError& e) {
     throw ItemFailure(e.what());
   }

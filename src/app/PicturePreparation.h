@@ -9,6 +9,7 @@
 #include <string>
 
 #include "gfx/Bitmap32.h"
+#include "gfx/ImageCodec.h"
 #include "package/PackageReader.h"
 #include "slides/PictureCache.h"
 
@@ -28,6 +29,8 @@ struct PictureRequest {
   int FrameWidth = 0;
   int FrameHeight = 0;
   int Stretch = 0;  // the fitting mode in force for the item
+  // Decoding buffer kept from one preparation to the next (one at a time).
+  std::shared_ptr<SizedPicture> Scratch;
 };
 
 // Throws ItemFailure for an item that will never be shown; other exceptions

@@ -20,6 +20,7 @@ void SlidePictures::Clear() {
   cache_.reset();
   pkg_.reset();
   frame_ = Bitmap32();
+  *scratch_ = SizedPicture();
 }
 
 PictureRequest SlidePictures::Request(int index, int stretch) const {
@@ -30,6 +31,7 @@ PictureRequest SlidePictures::Request(int index, int stretch) const {
   r.FrameWidth = frameWidth_;
   r.FrameHeight = frameHeight_;
   r.Stretch = stretch;
+  r.Scratch = scratch_;
   return r;
 }
 

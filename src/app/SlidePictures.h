@@ -47,6 +47,7 @@ class SlidePictures {
   std::unique_ptr<PictureCache> cache_;
   Prefetcher prefetcher_;
   Bitmap32 frame_;
+  std::shared_ptr<SizedPicture> scratch_ = std::make_shared<SizedPicture>();
 };
 
 }  // namespace glimmer

@@ -91,6 +91,12 @@ int JpegScaleDenom(int w, int h, int needW, int needH) {
 
 SizedPicture DecodePictureForSize(std::span<const uint8_t> data, std::string_view ext, const NeededSize& needed) {
   SizedPicture out;
+  DecodePictureForSize(data, ext, needed, out);
+  return out;
+}
+
+void DecodePictureForSize(std::span<const uint8_t> data, std::string_view ext, const NeededSize& needed,
+                          SizedPicture& out) {
   if (FormatOfExt(ext) == Format::Jpeg) {
     const codec::JpegHeader header = codec::ReadJpegHeader(data);
     const bool swap = OrientationSwapsAxes(header.Orientation);
@@ -100,22 +106,21 @@ SizedPicture DecodePictureForSize(std::span<const uint8_t> data, std::string_vie
     if (swap) std::swap(needW, needH);
     codec::DecodeJpegStored(data, JpegScaleDenom(header.Width, header.Height, needW, needH), out.Pixels);
     ApplyOrientation(out.Pixels, header.Orientation);
-    return out;
+    return;
   }
   out.Pixels = DecodePicture(data, ext);
   out.NaturalWidth = out.Pixels.Width();
   out.NaturalHeight = out.Pixels.Height();
-  return out;
 }
 
-SizedPicture LoadPictureFileForSize(const std::string& path, const NeededSize& needed) {
+void LoadPictureFileForSize(const std::string& path, const NeededSize& needed, SizedPicture& out) {
   std::vector<uint8_t> data;
   try {
     data = ReadFileBytes(path);
   } catch (const std::runtime_error& e) {
     throw PictureError(e.what());
   }
-  return DecodePictureForSize(data, ExtOfPath(path), needed);
+  DecodePictureForSize(data, ExtOfPath(path), needed, out);
 }
 
 bool IsSupportedPictureExt(std::string_view ext) {

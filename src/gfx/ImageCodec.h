@@ -43,7 +43,10 @@ using NeededSize = std::function<std::pair<int, int>(int naturalWidth, int natur
 // JPEG is reduced while decoding (1/2, 1/4, 1/8) as far as it stays at least
 // the needed size; the other formats decode at full size.
 SizedPicture DecodePictureForSize(std::span<const uint8_t> data, std::string_view ext, const NeededSize& needed);
-SizedPicture LoadPictureFileForSize(const std::string& path, const NeededSize& needed);
+// The same into out, reusing its buffer where the format allows (JPEG).
+void DecodePictureForSize(std::span<const uint8_t> data, std::string_view ext, const NeededSize& needed,
+                          SizedPicture& out);
+void LoadPictureFileForSize(const std::string& path, const NeededSize& needed, SizedPicture& out);
 // The largest of 8, 4, 2 by which w x h can be divided (rounding up) and
 // still cover needW x needH; 1 when none can.
 int JpegScaleDenom(int w, int h, int needW, int needH);
