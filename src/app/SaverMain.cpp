@@ -10,6 +10,7 @@
 #include "package/ItemExtraction.h"
 #include "package/Windows1252.h"
 #include "platform/RegistryStore.h"
+#include "trans/FrameLog.h"
 #include "trans/TransThread.h"
 
 namespace glimmer {
@@ -40,6 +41,7 @@ TSSWindow::TSSWindow(SaverForm& form, const Platform& platform, SaverContext con
   FlashTimer->SetEnabled(false);
   FlashTimer->SetInterval(100);
   Pictures = std::make_unique<SlidePictures>(context_.ThreadedPrefetch);
+  if (!context_.FrameLogPath.empty()) FrameLogger = std::make_unique<FrameLog>(context_.FrameLogPath);
 }
 
 TSSWindow::~TSSWindow() {

@@ -48,6 +48,8 @@ struct SaverContext {
   // The next picture is prepared on a worker thread; without it, when the
   // timer asks for it.
   bool ThreadedPrefetch = false;
+  // When set, every transition's frame starts are logged to this file.
+  std::string FrameLogPath;
 };
 
 
@@ -122,6 +124,7 @@ class TSSWindow {
   bool ShowOnPrimary = false;
   TMemImageArray MemImages;
   std::unique_ptr<SlidePictures> Pictures;
+  std::unique_ptr<TransObserver> FrameLogger;
 
   // Exit input state.
   Point MouseStartPoint;

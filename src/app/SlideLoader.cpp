@@ -62,6 +62,7 @@ TransEnv TSSWindow::MakeTransEnv(TImage32& target) {
   env.Invoker = context_.Invoker;
   env.Clk = &platform_.Clk;
   env.Rng = &platform_.Rng;
+  env.Observer = FrameLogger.get();
   return env;
 }
 

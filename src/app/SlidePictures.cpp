@@ -1,6 +1,7 @@
 #include "app/SlidePictures.h"
 
 #include "slides/Fitting.h"
+#include "trans/TransThread.h"
 
 namespace glimmer {
 
@@ -60,6 +61,8 @@ void SlidePictures::Prefetch(int index, int stretch) {
 }
 
 Bitmap32& SlidePictures::Frame(int width, int height) {
+  // The last frame went to its transition; that transition's buffers come back.
+  if (frame_.CapacityBytes() == 0) frame_ = TakeTransitionSpare();
   frame_.SetSizeUninit(width, height);
   return frame_;
 }

@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "trans/Catalogue.h"
 
@@ -30,6 +31,24 @@ struct Driver {
   std::thread worker;
   std::shared_ptr<std::atomic<bool>> workerDone;
   MainThreadInvoker* workerInvoker = nullptr;
+  // Screen-size buffers of ended transitions, kept for the next one (and its
+  // slide's frame), so that neither is faulted in afresh each time.
+  std::mutex spareMutex;
+  std::vector<Bitmap32> spares;
+  static constexpr size_t kMaxSpares = 2;
+
+  Bitmap32 TakeSpare() {
+    std::lock_guard lock(spareMutex);
+    if (spares.empty()) return {};
+    Bitmap32 b = std::move(spares.back());
+    spares.pop_back();
+    return b;
+  }
+  void GiveSpare(Bitmap32&& b) {
+    if (b.CapacityBytes() == 0) return;
+    std::lock_guard lock(spareMutex);
+    if (spares.size() < kMaxSpares) spares.push_back(std::move(b));
+  }
 
   // At exit a running worker is told to stop at once, then joined.
   ~Driver() {
@@ -77,6 +96,8 @@ TransState& Trans() { return TheDriver().state; }
 
 void JoinTransitionWorker() { TheDriver().JoinWorker(); }
 
+Bitmap32 TakeTransitionSpare() { return TheDriver().TakeSpare(); }
+
 TTransThread::TTransThread(int effectNo, const TransEnv& env, const Bitmap32& picture, int delay)
     : TTransThread(effectNo, env, Bitmap32(picture), delay) {}
 
@@ -87,6 +108,7 @@ TTransThread::TTransThread(int effectNo, const TransEnv& env, Bitmap32&& picture
       PicWidth(NewPicture.Width()),
       PicHeight(NewPicture.Height()),
       env_(env) {
+  OldPicture = TheDriver().TakeSpare();
   env_.Target->Snapshot(OldPicture, PicWidth, PicHeight);
   WorkBuffer.SetSize(PicWidth, PicHeight);
 }
@@ -134,6 +156,8 @@ void TTransThread::Execute() {
   TTransThread* self = this;
   t.CurrentTransition.compare_exchange_strong(self, nullptr);
   t.TransitionBusy = false;
+  TheDriver().GiveSpare(std::move(NewPicture));
+  TheDriver().GiveSpare(std::move(OldPicture));
   NewPicture = Bitmap32();
   OldPicture = Bitmap32();
   WorkBuffer = Bitmap32();

@@ -105,6 +105,10 @@ void RunTransition(const TransEnv& env, Bitmap32&& picture, int effectNo, int de
 // transition's TransEnv points to.
 void JoinTransitionWorker();
 
+// A buffer left by an ended transition (its contents undefined), or an
+// empty bitmap: for the next frame, so that a slide change reuses memory.
+Bitmap32 TakeTransitionSpare();
+
 // Copies (0,0,w,h) of source to (0,0,w,h) of target; swallows every error.
 void CopyWholePicture(TransTarget& target, const Bitmap32& source, int w, int h);
 
