@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "Command.h"
+#include "Convert.h"
 #include "Demo.h"
 #include "Manifest.h"
 #include "PackageJson.h"
@@ -28,7 +29,7 @@ constexpr const char* kHelp =
     "  glimmerbox build FOLDER [-o OUT] [--title TEXT] [--seconds N]\n"
     "                  [--order sequential|random|mixed] [--stretch 0..5]\n"
     "                  [--effect-speed 1..10] [--effects all|N,N,...] [--music FILE]...\n"
-    "                  [--stub FILE] [--store]\n"
+    "                  [--stub FILE] [--store] [--verbose]\n"
     "  glimmerbox build --demo [-o OUT] [--stub FILE] [--store]\n"
     "\n"
     "Makes a screen saver: a copy of the player with a content package appended.\n"
@@ -37,7 +38,10 @@ constexpr const char* kHelp =
     "FOLDER         every picture, Flash movie and video in it (sorted by name)\n"
     "               becomes an item, every .wav/.mp3/.mid/.midi/.ogg/.wma a music\n"
     "               item. FOLDER options override a new saver's defaults (see\n"
-    "               \"defaults\" below).\n"
+    "               \"defaults\" below). WebP, SVG (rendered to fit 3840x2160),\n"
+    "               HEIC, HEIF and AVIF pictures are stored as PNG (lossless or\n"
+    "               with alpha) or JPEG quality 92; JPEGs are turned upright by\n"
+    "               their EXIF orientation (losslessly where the size allows).\n"
     "--demo         a demo saver from pictures and a tune the tool generates.\n"
     "-o OUT         the saver file (default: the manifest's \"output\", else\n"
     "               MANIFEST.scr; FOLDER.scr; glimmerbox-demo.scr).\n"
@@ -45,6 +49,7 @@ constexpr const char* kHelp =
     "               glimmerbox-player beside this tool or in src/app of the build\n"
     "               tree).\n"
     "--store        store items, masks and music uncompressed (default: zlib).\n"
+    "--verbose      name each picture converted or turned, and how.\n"
     "\n";
 
 struct Options {
@@ -53,6 +58,7 @@ struct Options {
   std::string Stub;
   bool Demo = false;
   bool Store = false;
+  bool Verbose = false;
   std::optional<std::string> Title;
   std::optional<int> Seconds, Order, Stretch, EffectSpeed;
   std::optional<std::string> Effects;
@@ -131,10 +137,12 @@ PackageContent FolderContent(const Options& o) {
       m.Entry.Ext.Set(PackageText(ext, f.string()));
       m.Data = ReadFileBytes(f.string());
       c.Music.push_back(std::move(m));
-    } else if (IsItemExt(ext)) {
+    } else if (IsItemExt(ext) || IsConvertibleExt(ext)) {
+      StoredPicture stored = PrepareStoredPicture(ReadFileBytes(f.string()), ext);
+      if (o.Verbose && !stored.Note.empty()) std::cout << f.filename().string() << ": " << stored.Note << "\n";
       ImageItem i;
-      i.Entry.Ext.Set(PackageText(ext, f.string()));
-      i.Data = ReadFileBytes(f.string());
+      i.Entry.Ext.Set(PackageText(stored.Ext, f.string()));
+      i.Data = std::move(stored.Data);
       c.Images.push_back(std::move(i));
     }
   }
@@ -175,6 +183,8 @@ int Run(const std::vector<std::string>& args) {
         o.Stub = value();
       } else if (a == "--store") {
         o.Store = true;
+      } else if (a == "--verbose") {
+        o.Verbose = true;
       } else if (a == "--demo") {
         o.Demo = true;
       } else if (a == "--title") {
