@@ -50,7 +50,9 @@ std::shared_ptr<const PreparedPicture> SlidePictures::Get(int index, int stretch
     if (Fits(*result->Picture, stretch)) return cache_->Insert(index, std::move(*result->Picture));
   }
   // Not asked for in advance (the first picture), or prepared for another
-  // fitting mode: prepared here.
+  // fitting mode: prepared here, never beside a job that extracts to the
+  // same temporary file.
+  prefetcher_.Wait();
   return cache_->Insert(index, PreparePicture(Request(index, stretch)));
 }
 
