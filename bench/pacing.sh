@@ -11,7 +11,7 @@ shift || true
 effects=("$@")
 [ ${#effects[@]} -eq 0 ] && effects=(115 98)
 tool=$build/tools/glimmerbox/glimmerbox
-player=$build/src/app/glimmerbox-player
+player=${PLAYER:-$build/src/app/glimmerbox-player}  # PLAYER=... measures another build
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/pics"
@@ -25,7 +25,7 @@ trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
 read -r -t 10 -u "$fd" display
 export DISPLAY=":$display" QT_QPA_PLATFORM=xcb
 for effect in "${effects[@]}"; do
-  "$tool" build "$work/pics" -o "$work/show$effect.scr" --seconds 1 --effects "$effect" --effect-speed 10 --store >/dev/null
+  "$tool" build "$work/pics" --stub "$player" -o "$work/show$effect.scr" --seconds 1 --effects "$effect" --effect-speed 10 --store >/dev/null
   log="$work/frames$effect.log"
   GLIMMER_FRAME_LOG="$log" "$work/show$effect.scr" /s &
   pid=$!
