@@ -47,6 +47,7 @@ std::shared_ptr<const PreparedPicture> SlidePictures::Get(int index, int stretch
   if (auto cached = cache_->Find(index); cached && Fits(*cached, stretch)) return cached;
   if (std::optional<Prefetcher::Result> result = prefetcher_.Take(index)) {
     if (result->Error) std::rethrow_exception(result->Error);
+    lastPreparedBytes_ = result->Picture->Bytes();
     if (Fits(*result->Picture, stretch)) return cache_->Insert(index, std::move(*result->Picture));
   }
   // Not asked for in advance (the first picture), or prepared for another
@@ -58,7 +59,11 @@ std::shared_ptr<const PreparedPicture> SlidePictures::Get(int index, int stretch
 
 void SlidePictures::Prefetch(int index, int stretch) {
   if (!cache_ || !pkg_ || index < 0 || index >= static_cast<int>(pkg_->Images.size())) return;
-  if (cache_->Contains(index)) return;
+  if (cache_->Contains(index) || prefetcher_.Has(index)) return;
+  // The preparation's own buffers count against the budget while it runs:
+  // as much as the last one needed (decoding buffer and result).
+  prefetcher_.Wait();
+  cache_->Reserve(scratch_->Pixels.CapacityBytes() + lastPreparedBytes_);
   prefetcher_.Start(index, [request = Request(index, stretch)] { return PreparePicture(request); });
 }
 

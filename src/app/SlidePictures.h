@@ -48,6 +48,7 @@ class SlidePictures {
   Prefetcher prefetcher_;
   Bitmap32 frame_;
   std::shared_ptr<SizedPicture> scratch_ = std::make_shared<SizedPicture>();
+  size_t lastPreparedBytes_ = 0;
 };
 
 }  // namespace glimmer

@@ -46,6 +46,9 @@ class PictureCache {
   std::shared_ptr<const PreparedPicture> Insert(int key, PreparedPicture picture);
   void Erase(int key);
   void Clear();
+  // Makes room for bytes that are about to be used outside the cache (a
+  // picture being prepared), evicting as Insert would.
+  void Reserve(size_t bytes) { EvictUntilFits(bytes); }
 
   size_t Budget() const { return budget_; }
   size_t UsedBytes() const { return used_; }

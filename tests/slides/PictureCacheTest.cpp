@@ -87,3 +87,21 @@ TEST(PictureTargetSize, IsTheSizeOfTheTargetRectangleInEveryMode) {
 
 }  // namespace
 }  // namespace glimmer
+
+namespace glimmer {
+namespace {
+
+TEST(PictureCache, ReservingRoomEvictsTheLeastRecentlyShown) {
+  PictureCache cache(1200);
+  cache.Insert(0, PreparedPicture(Bitmap32(10, 10), nullptr, 10, 10));
+  cache.Insert(1, PreparedPicture(Bitmap32(10, 10), nullptr, 10, 10));
+  cache.Insert(2, PreparedPicture(Bitmap32(10, 10), nullptr, 10, 10));
+  cache.Reserve(500);
+  EXPECT_FALSE(cache.Contains(0));
+  EXPECT_FALSE(cache.Contains(1));
+  EXPECT_TRUE(cache.Contains(2));
+  EXPECT_LE(cache.UsedBytes() + 500, cache.Budget());
+}
+
+}  // namespace
+}  // namespace glimmer
