@@ -23,7 +23,9 @@ Xvfb -displayfd "$fd" -screen 0 3840x2160x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
 read -r -t 10 -u "$fd" display
-export DISPLAY=":$display" QT_QPA_PLATFORM=xcb
+# A settings store of its own: settings stored under the same title elsewhere
+# must not change the run.
+export DISPLAY=":$display" QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME="$work/config"
 for effect in "${effects[@]}"; do
   "$tool" build "$work/pics" --stub "$player" -o "$work/show$effect.scr" --seconds 1 --effects "$effect" --effect-speed 10 --store >/dev/null
   log="$work/frames$effect.log"
