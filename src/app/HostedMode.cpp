@@ -77,6 +77,7 @@ bool TSSWindow::HostResized() {
   form_.Image32().Bitmap.SetSize(form_.ScreenWidth(), form_.ScreenHeight());
   BackgroundBitmap.SetSize(form_.ClientWidth(), form_.ClientHeight());
   PaintBackground(BackgroundBitmap);
+  Pictures->SetFrameSize(form_.ClientWidth(), form_.ClientHeight());
   if (CurrentItem >= 0 && CurrentItem < ImageCount() && !VideoPlaying() && !FlashPlaying()) {
     ShowDirectly = true;
     LoadImage(CurrentItem, false);

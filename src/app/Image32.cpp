@@ -40,7 +40,12 @@ void TImage32::CopyRect(const Rect& dstRect, const Bitmap32& src, const Rect& sr
 }
 
 void TImage32::Snapshot(Bitmap32& out, int width, int height) {
-  out.SetSize(width, height);
+  // Zeroed only where the screen does not cover the snapshot.
+  if (screen_.Width() >= width && screen_.Height() >= height) {
+    out.SetSizeUninit(width, height);
+  } else {
+    out.SetSize(width, height);
+  }
   if (!screen_.Empty()) glimmer::CopyRect(out, 0, 0, screen_, screen_.BoundsRect());
 }
 

@@ -6,9 +6,11 @@
 #include <limits>
 
 #include "gfx/ImageCodec.h"
+#include "package/CacheBudget.h"
 #include "package/ItemExtraction.h"
 #include "package/Windows1252.h"
 #include "platform/RegistryStore.h"
+#include "trans/FrameLog.h"
 #include "trans/TransThread.h"
 
 namespace glimmer {
@@ -16,6 +18,9 @@ namespace glimmer {
 namespace {
 
 constexpr const char* kComponentBanner = "Glimmerbox screen saver component";
+// How soon the timer looks again when the next picture is still being
+// prepared: the tick never waits for it.
+constexpr uint32_t kPrefetchPollMs = 10;
 
 uint32_t SecondsToMs(int64_t seconds) {
   if (seconds <= 0) return 0;
@@ -54,6 +59,8 @@ TSSWindow::TSSWindow(SaverForm& form, const Platform& platform, SaverContext con
   flash_ = std::make_unique<FlashHost>(platform_.Flash, *panelView_, *FlashTimer, platform_.Rng);
   music_ = std::make_unique<Playlist>(platform_.Media, platform_.Rng, *movies_, context_.ExePath, Data);
   platform_.Media.SetOnNotify([this](NotifyValue value) { MPlayNotify(value); });
+  Pictures = std::make_unique<SlidePictures>(context_.ThreadedPrefetch);
+  if (!context_.FrameLogPath.empty()) FrameLogger = std::make_unique<FrameLog>(context_.FrameLogPath);
 }
 
 TSSWindow::~TSSWindow() {
@@ -163,6 +170,7 @@ void TSSWindow::FormCreate() {
         if (desktopStart) ShowDirectly = true;
         if (ImageCount() > 0) LoadImage(Counter, desktopStart);
         if (!desktopStart) ChooseNextCounter();
+        PrefetchNext();
         if (ImageCount() == 0 || VideoPlaying()) {
           EnableTimer(false);
         } else if (desktopStart) {
@@ -189,6 +197,11 @@ void TSSWindow::TimerTimer() {
     FinishScreenSaver(true);
     return;
   }
+  if (NextStillPreparing()) {
+    ItemTimer->SetInterval(kPrefetchPollMs);
+    EnableTimer(true);
+    return;
+  }
   EnableTimer(false);
   try {
     if (flash_->FlashPlaying()) {
@@ -206,6 +219,7 @@ void TSSWindow::TimerTimer() {
     // and the show goes on with the next.
   }
   ChooseNextCounter();
+  PrefetchNext();
   ItemTimer->SetInterval(ItemInterval());
   const bool busy = Trans().TransitionBusy.load();
   if (!(ImageCount() < 2 || PreviewActive || VideoPlaying() || busy)) EnableTimer(true);
@@ -309,6 +323,7 @@ void TSSWindow::FormClose() {
       BackgroundPicture.reset();
       Data.Pkg.Images.clear();
       MemImages.clear();
+      Pictures->Clear();
       SecondImage32 = nullptr;
       SecondForm.reset();
       BlankForms.clear();
@@ -484,6 +499,9 @@ bool TSSWindow::ReadData(bool configMode) {
     form_.Image32().SetBackground(ColorToPixel(Data.WindowColor));
     MemImages.clear();
     MemImages.resize(Data.Pkg.Images.size());
+    Pictures->Reset(context_.ExePath, Data.Pkg,
+                    LoadCacheBudget(platform_.Registry, SettingsKey(Data.Pkg.Title()), PhysicalMemoryBytes()),
+                    form_.ClientWidth(), form_.ClientHeight());
     Counter = 0;
     music_->Reset();
   }

@@ -16,6 +16,7 @@
 #include "app/HostedMode.h"
 #include "app/Messages.h"
 #include "app/SaverForm.h"
+#include "app/SlidePictures.h"
 #include "app/ScreenSaver.h"
 #include "gfx/Bitmap32.h"
 #include "media/DisplayPanel.h"
@@ -30,12 +31,10 @@ namespace glimmer {
 
 inline constexpr const char* kDefaultTitle = "Screen Saver";
 
-// One decoded still picture of the image cache.
+// Per item: whether it can be shown at all. The decoded pictures themselves
+// live in the bounded cache of SlidePictures.
 struct MemImage {
-  bool Loaded = false;
   bool Failed = false;  // could not be extracted or decoded: skipped from then on
-  std::unique_ptr<Bitmap32> Bitmap;
-  std::unique_ptr<Bitmap32> Mask;
 };
 using TMemImageArray = std::vector<MemImage>;
 
@@ -52,6 +51,11 @@ struct SaverContext {
   std::vector<std::string> Arguments;  // the command line without the program name
   MainThreadInvoker* Invoker = nullptr;
   HostedTarget Hosted;                 // started by a screen-saver daemon
+  // The next picture is prepared on a worker thread; without it, when the
+  // timer asks for it.
+  bool ThreadedPrefetch = false;
+  // When set, every transition's frame starts are logged to this file.
+  std::string FrameLogPath;
 };
 
 
@@ -138,6 +142,8 @@ class TSSWindow {
   int CurrentItem = -1;
   bool ShowOnPrimary = false;
   TMemImageArray MemImages;
+  std::unique_ptr<SlidePictures> Pictures;
+  std::unique_ptr<TransObserver> FrameLogger;
 
   // Exit input state.
   Point MouseStartPoint;
@@ -176,6 +182,9 @@ class TSSWindow {
   std::function<void()> GuardedRestartTimer();
   void TimerSlot();
   void FailStart(const std::string& text, const std::string& caption);
+  int ItemStretch(int index) const;
+  void PrefetchNext();
+  bool NextStillPreparing();
 
   SaverForm& form_;
   Platform platform_;

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "app/SaverMain.h"
+#include "app/PicturePreparation.h"
 #include "gfx/ImageCodec.h"
 #include "package/ItemExtraction.h"
 #include "package/Trace.h"
@@ -19,12 +20,6 @@
 namespace glimmer {
 
 namespace {
-
-// An item that can never be shown in this run.
-class ItemFailure : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 Color RandomColor(Random& rng) {
   uint32_t blue = static_cast<uint32_t>(rng.Next(256));
@@ -67,20 +62,25 @@ TransEnv TSSWindow::MakeTransEnv(TImage32& target) {
   env.Invoker = context_.Invoker;
   env.Clk = &platform_.Clk;
   env.Rng = &platform_.Rng;
+  env.Observer = FrameLogger.get();
   return env;
 }
 
-void TSSWindow::LoadMask(int index, Bitmap32& mask) {
-  try {
-    if (index < 0 || index >= static_cast<int>(Data.Pkg.Masks.size())) return;
-    std::optional<std::string> path = ExtractMask(context_.ExePath, Data.Pkg, index);
-    if (!path) return;
-    const TempFile file(*path);
-    std::vector<uint8_t> bytes = ReadFileBytes(file.Path());
-    mask = DecodeMask(bytes, Data.Pkg.Masks[static_cast<size_t>(index)].Format);
-  } catch (...) {
-  }
+void TSSWindow::LoadMask(int index, Bitmap32& mask) { mask = LoadMaskPicture(context_.ExePath, Data.Pkg, index); }
+
+int TSSWindow::ItemStretch(int index) const {
+  const ImageEntry& entry = Data.Pkg.Images.at(static_cast<size_t>(index));
+  return entry.ItemStretch != -1 ? entry.ItemStretch : Data.Settings.Stretch;
 }
+
+void TSSWindow::PrefetchNext() {
+  if (!Pictures || PreviewActive || Counter < 0 || Counter >= ImageCount()) return;
+  if (MemImages[static_cast<size_t>(Counter)].Failed) return;
+  if (KindOfExt(Data.Pkg.Images[static_cast<size_t>(Counter)].Ext.Text()) != ItemKind::Picture) return;
+  Pictures->Prefetch(Counter, ItemStretch(Counter));
+}
+
+bool TSSWindow::NextStillPreparing() { return Pictures && !PreviewActive && Pictures->Preparing(Counter); }
 
 void TSSWindow::LoadImage(int index, bool fromDesktop) {
   PackageTrailer& trailer = Data.Pkg.Trailer;
@@ -93,7 +93,11 @@ void TSSWindow::LoadImage(int index, bool fromDesktop) {
     if (trailer.RandomGradient) trailer.GradientStyle = rng.Next(8) + 1;
     PaintBackground(BackgroundBitmap);
   }
-  Bitmap32 frame(form_.ClientWidth(), form_.ClientHeight());
+  // The frame buffer is reused from slide to slide; the background covers it.
+  Bitmap32 scratch;
+  Bitmap32& frame = Pictures ? Pictures->Frame(form_.ClientWidth(), form_.ClientHeight()) : scratch;
+  if (!Pictures) frame.SetSizeUninit(form_.ClientWidth(), form_.ClientHeight());
+  if (BackgroundBitmap.Width() != frame.Width() || BackgroundBitmap.Height() != frame.Height()) frame.Clear();
   glimmer::CopyRect(frame, 0, 0, BackgroundBitmap, BackgroundBitmap.BoundsRect());
   if (fromDesktop) {
     CopyDesktop(frame);
@@ -104,17 +108,19 @@ void TSSWindow::LoadImage(int index, bool fromDesktop) {
   MemImage& mem = MemImages[static_cast<size_t>(index)];
   try {
     const ImageEntry& entry = Data.Pkg.Images.at(static_cast<size_t>(index));
-    const int stretch = entry.ItemStretch != -1 ? entry.ItemStretch : Data.Settings.Stretch;
+    const int stretch = ItemStretch(index);
     const std::string ext = entry.Ext.Text();
+    const ItemKind kind = KindOfExt(ext);
     // The extracted file goes on every way out of here, except to a movie
-    // that plays from it.
+    // that plays from it. A still picture to be drawn comes from
+    // SlidePictures, which extracts it only when it is not cached.
     std::optional<TempFile> file;
-    if (!mem.Loaded) {
+    const bool drawn = kind == ItemKind::Picture && !fromDesktop;
+    if (!drawn && !(kind == ItemKind::Picture && Pictures && Pictures->Cached(index))) {
       std::optional<std::string> path = ExtractImageItem(context_.ExePath, Data.Pkg, index);
       if (!path) throw ItemFailure("item cannot be extracted");
       file.emplace(*path);
     }
-    const ItemKind kind = KindOfExt(ext);
     if (kind != ItemKind::Picture) {
       // The background goes on screen behind the movie panel.
       glimmer::CopyRect(form_.Image32().Bitmap, 0, 0, frame, frame.BoundsRect());
@@ -142,25 +148,11 @@ void TSSWindow::LoadImage(int index, bool fromDesktop) {
     } else {
       TImage32* target = &form_.Image32();
       if (!fromDesktop) {
-        if (!mem.Loaded) {
-          try {
-            mem.Bitmap = std::make_unique<Bitmap32>(LoadPictureFile(file->Path()));
-          } catch (const std::exception& e) {
-            throw ItemFailure(e.what());
-          }
-          file.reset();
-          ApplyFilter(*mem.Bitmap, entry.Filter);
-          mem.Loaded = true;
-          if (entry.MaskIndex >= 0) {
-            mem.Mask = std::make_unique<Bitmap32>();
-            LoadMask(entry.MaskIndex, *mem.Mask);
-          } else {
-            mem.Mask.reset();
-          }
-        }
-        const Rect rect =
-            PictureTargetRect(stretch, frame.Width(), frame.Height(), mem.Bitmap->Width(), mem.Bitmap->Height(), rng);
-        ComposePicture(*mem.Bitmap, frame, rect, mem.Mask.get());
+        if (!Pictures) throw ItemFailure("no picture store");
+        const std::shared_ptr<const PreparedPicture> picture = Pictures->Get(index, stretch);
+        const Rect rect = PictureTargetRect(stretch, frame.Width(), frame.Height(), picture->NaturalWidth(),
+                                            picture->NaturalHeight(), rng);
+        ComposePicture(picture->Picture(), frame, rect, picture->Mask());
         CurrentPicture = index;
         CurrentItem = index;
         DrawItemCaption(frame, entry);
@@ -179,7 +171,8 @@ void TSSWindow::LoadImage(int index, bool fromDesktop) {
         }
       } else {
         const int steps = TransitionSteps(form_.Bounds().Width(), Data.Settings.EffectSpeed);
-        RunTransition(MakeTransEnv(*target), frame, RandomEffect(Data.Settings.Effect), 9, steps, false,
+        // The frame goes to the worker as it is; the next slide gets a fresh one.
+        RunTransition(MakeTransEnv(*target), std::move(frame), RandomEffect(Data.Settings.Effect), 9, steps, false,
                       GuardedRestartTimer());
       }
     }

@@ -93,6 +93,8 @@ int main(int argc, char** argv) {
   context.Arguments = arguments;
   context.Invoker = &invoker;
   context.Hosted = hosted.Target;
+  context.ThreadedPrefetch = true;
+  if (const char* log = std::getenv("GLIMMER_FRAME_LOG")) context.FrameLogPath = log;
 
   std::unique_ptr<QtSaverForm> form;
   std::unique_ptr<TSSWindow> window;

@@ -5,6 +5,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "gfx/Geometry.h"
@@ -23,6 +27,36 @@ constexpr Color PixelToColor(Pixel p) {
   return ((p >> 16) & 0xFFu) | (p & 0xFF00u) | ((p & 0xFFu) << 16);
 }
 
+// Pixel storage: fresh allocations come from calloc, whose large blocks are
+// zero pages from the system, so a new bitmap is zero without being written;
+// value-initialisation is left to the operation that asks for it, so that a
+// buffer about to be overwritten is not written twice.
+template <class T>
+struct PixelAllocator {
+  using value_type = T;
+  PixelAllocator() = default;
+  template <class U>
+  PixelAllocator(const PixelAllocator<U>&) noexcept {}
+  T* allocate(size_t n) {
+    void* p = std::calloc(n, sizeof(T));
+    if (p == nullptr) throw std::bad_alloc();
+    return static_cast<T*>(p);
+  }
+  void deallocate(T* p, size_t) noexcept { std::free(p); }
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+  template <class U>
+  friend bool operator==(const PixelAllocator&, const PixelAllocator<U>&) {
+    return true;
+  }
+};
+
 class Bitmap32 {
  public:
   Bitmap32() = default;
@@ -30,6 +64,14 @@ class Bitmap32 {
 
   // Resizes and clears every pixel to 0. Negative sizes count as 0.
   void SetSize(int width, int height);
+  // Resizes without clearing: the pixels are undefined until written. For
+  // buffers that the caller overwrites completely (decoders, scalers,
+  // frames that get a full copy). Keeps the allocation when it is big enough.
+  void SetSizeUninit(int width, int height);
+  // Gives back allocation beyond the current size.
+  void ShrinkToFit() { pixels_.shrink_to_fit(); }
+  // Bytes held, allocation included.
+  size_t CapacityBytes() const { return pixels_.capacity() * sizeof(Pixel); }
   void Clear(Pixel value = 0);
   // Sets the pixels of rect that lie inside the bitmap.
   void FillRect(const Rect& rect, Pixel value);
@@ -57,7 +99,7 @@ class Bitmap32 {
  private:
   int width_ = 0;
   int height_ = 0;
-  std::vector<Pixel> pixels_;
+  std::vector<Pixel, PixelAllocator<Pixel>> pixels_;
 };
 
 // GDI-style CopyRect/StretchBlt with a plain source copy: rectangles of equal

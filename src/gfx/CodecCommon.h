@@ -35,7 +35,18 @@ inline void PutLe32(std::vector<uint8_t>& out, uint32_t v) {
 
 Bitmap32 DecodeBmp(std::span<const uint8_t> data);
 Bitmap32 DecodeIco(std::span<const uint8_t> data);
+// Decodes and turns upright by the EXIF orientation.
 Bitmap32 DecodeJpeg(std::span<const uint8_t> data);
+// Stored size (before any turn) and EXIF orientation.
+struct JpegHeader {
+  int Width = 0;
+  int Height = 0;
+  int Orientation = 1;
+};
+JpegHeader ReadJpegHeader(std::span<const uint8_t> data);
+// Decodes at 1/scaleDenom (1, 2, 4 or 8; sizes rounded up) into out, reusing
+// its buffer, as stored (not turned).
+void DecodeJpegStored(std::span<const uint8_t> data, int scaleDenom, Bitmap32& out);
 Bitmap32 DecodePng(std::span<const uint8_t> data);
 Bitmap32 DecodeGif(std::span<const uint8_t> data);
 Bitmap32 DecodeTiff(std::span<const uint8_t> data);

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "gfx/CodecCommon.h"
+#include "gfx/Orientation.h"
 
 namespace glimmer {
 
@@ -81,6 +82,47 @@ Bitmap32 LoadPictureFile(const std::string& path) {
   return DecodePicture(data, ExtOfPath(path));
 }
 
+int JpegScaleDenom(int w, int h, int needW, int needH) {
+  for (int d : {8, 4, 2}) {
+    if ((w + d - 1) / d >= needW && (h + d - 1) / d >= needH) return d;
+  }
+  return 1;
+}
+
+SizedPicture DecodePictureForSize(std::span<const uint8_t> data, std::string_view ext, const NeededSize& needed) {
+  SizedPicture out;
+  DecodePictureForSize(data, ext, needed, out);
+  return out;
+}
+
+void DecodePictureForSize(std::span<const uint8_t> data, std::string_view ext, const NeededSize& needed,
+                          SizedPicture& out) {
+  if (FormatOfExt(ext) == Format::Jpeg) {
+    const codec::JpegHeader header = codec::ReadJpegHeader(data);
+    const bool swap = OrientationSwapsAxes(header.Orientation);
+    out.NaturalWidth = swap ? header.Height : header.Width;
+    out.NaturalHeight = swap ? header.Width : header.Height;
+    auto [needW, needH] = needed(out.NaturalWidth, out.NaturalHeight);
+    if (swap) std::swap(needW, needH);
+    codec::DecodeJpegStored(data, JpegScaleDenom(header.Width, header.Height, needW, needH), out.Pixels);
+    ApplyOrientation(out.Pixels, header.Orientation);
+    return;
+  }
+  out.Pixels = DecodePicture(data, ext);
+  out.NaturalWidth = out.Pixels.Width();
+  out.NaturalHeight = out.Pixels.Height();
+}
+
+void LoadPictureFileForSize(const std::string& path, const NeededSize& needed, SizedPicture& out) {
+  std::vector<uint8_t> data;
+  try {
+    data = ReadFileBytes(path);
+  } catch (const std::runtime_error& e) {
+    throw PictureError(e.what());
+  }
+  DecodePictureForSize(data, ExtOfPath(path), needed, out);
+}
+
 bool IsSupportedPictureExt(std::string_view ext) {
   Format f = FormatOfExt(ext);
   return f != Format::Unknown && f != Format::Metafile;
@@ -103,13 +145,26 @@ void WriteFileBytes(const std::string& path, std::span<const uint8_t> data) {
   }
 }
 
-std::vector<uint8_t> ReadFileBytes(const std::string& path) {
+std::vector<uint8_t> ReadFileBytes(const std::string& path, size_t limit) {
   std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
   if (!f) throw std::runtime_error("cannot open " + path + ": " + std::strerror(errno));
   std::vector<uint8_t> data;
+  // Read in one piece when the size is known; grow for pipes and the like.
+  if (std::fseek(f.get(), 0, SEEK_END) == 0) {
+    const long size = std::ftell(f.get());
+    if (size > 0) data.reserve(std::min(static_cast<size_t>(size), limit));
+    std::rewind(f.get());
+  }
   uint8_t buf[65536];
   size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f.get())) > 0) data.insert(data.end(), buf, buf + n);
+  if (data.capacity() > 0) {
+    data.resize(data.capacity());
+    size_t got = 0;
+    while (got < data.size() && (n = std::fread(data.data() + got, 1, data.size() - got, f.get())) > 0) got += n;
+    data.resize(got);
+  }
+  while (data.size() < limit && (n = std::fread(buf, 1, std::min(sizeof buf, limit - data.size()), f.get())) > 0)
+    data.insert(data.end(), buf, buf + n);
   if (std::ferror(f.get())) throw std::runtime_error("cannot read " + path);
   return data;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -29,6 +30,26 @@ inline constexpr int64_t kMaxPicturePixels = int64_t{1} << 28;
 Bitmap32 DecodePicture(std::span<const uint8_t> data, std::string_view ext);
 // Reads the file and decodes it by the extension of its name.
 Bitmap32 LoadPictureFile(const std::string& path);
+
+// A picture decoded for drawing at a known size: upright, and possibly
+// smaller than its natural size, never smaller than what the caller needs.
+struct SizedPicture {
+  Bitmap32 Pixels;
+  int NaturalWidth = 0;  // upright size of the picture as stored
+  int NaturalHeight = 0;
+};
+// Width and height the caller will draw a picture of the natural size at.
+using NeededSize = std::function<std::pair<int, int>(int naturalWidth, int naturalHeight)>;
+// JPEG is reduced while decoding (1/2, 1/4, 1/8) as far as it stays at least
+// the needed size; the other formats decode at full size.
+SizedPicture DecodePictureForSize(std::span<const uint8_t> data, std::string_view ext, const NeededSize& needed);
+// The same into out, reusing its buffer where the format allows (JPEG).
+void DecodePictureForSize(std::span<const uint8_t> data, std::string_view ext, const NeededSize& needed,
+                          SizedPicture& out);
+void LoadPictureFileForSize(const std::string& path, const NeededSize& needed, SizedPicture& out);
+// The largest of 8, 4, 2 by which w x h can be divided (rounding up) and
+// still cover needW x needH; 1 when none can.
+int JpegScaleDenom(int w, int h, int needW, int needH);
 // True when DecodePicture knows the extension.
 bool IsSupportedPictureExt(std::string_view ext);
 
@@ -44,6 +65,7 @@ std::vector<uint8_t> EncodeGif(const Bitmap32& bitmap);
 std::vector<uint8_t> EncodeAnimatedGif(const std::vector<Bitmap32>& frames, int delayCs);
 
 void WriteFileBytes(const std::string& path, std::span<const uint8_t> data);
-std::vector<uint8_t> ReadFileBytes(const std::string& path);
+// The file's bytes, or only its first `limit` bytes.
+std::vector<uint8_t> ReadFileBytes(const std::string& path, size_t limit = SIZE_MAX);
 
 }  // namespace glimmer

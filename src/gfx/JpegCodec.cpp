@@ -2,6 +2,7 @@
 // which must not return; ours longjmps back to a setjmp in the same function
 // that made the libjpeg call, so no C++ frame is ever skipped. Objects with
 // destructors that must survive the jump live in the caller's frame.
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <jerror.h>
 
 #include "gfx/CodecCommon.h"
+#include "gfx/Orientation.h"
 
 namespace glimmer::codec {
 
@@ -59,7 +61,9 @@ struct DecompressGuard {
   ~DecompressGuard() { jpeg_destroy_decompress(cinfo); }
 };
 
-void DecodeInto(std::span<const uint8_t> data, Bitmap32& out) {
+// Reads the header; with out, also decodes at 1/scaleDenom (libjpeg-turbo's
+// DCT scaling) straight into out's rows, several rows per call.
+void DecodeInto(std::span<const uint8_t> data, int scaleDenom, Bitmap32* out, JpegHeader* header) {
   jpeg_decompress_struct cinfo;
   std::memset(&cinfo, 0, sizeof cinfo);
   ErrorManager err;
@@ -76,14 +80,27 @@ void DecodeInto(std::span<const uint8_t> data, Bitmap32& out) {
   jpeg_mem_src(&cinfo, data.data(), static_cast<unsigned long>(data.size()));
   jpeg_read_header(&cinfo, TRUE);
   CheckPictureSize(cinfo.image_width, cinfo.image_height);
+  if (header != nullptr) {
+    header->Width = static_cast<int>(cinfo.image_width);
+    header->Height = static_cast<int>(cinfo.image_height);
+  }
+  if (out == nullptr) return;
+  cinfo.scale_num = 1;
+  cinfo.scale_denom = static_cast<unsigned>(scaleDenom);
   const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
   cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;  // BGRA fills alpha with 255
   jpeg_start_decompress(&cinfo);
-  out.SetSize(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height));
+  out->SetSizeUninit(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height));
   if (!cmyk) {
+    // As many rows per call as the decoder produces at once, so that it
+    // writes them in place instead of going through its spare row buffer.
+    constexpr int kRows = 16;
+    JSAMPROW rows[kRows];
     while (cinfo.output_scanline < cinfo.output_height) {
-      JSAMPROW row = reinterpret_cast<JSAMPROW>(out.Row(static_cast<int>(cinfo.output_scanline)));
-      jpeg_read_scanlines(&cinfo, &row, 1);
+      const int first = static_cast<int>(cinfo.output_scanline);
+      const int n = std::min<int>(kRows, static_cast<int>(cinfo.output_height) - first);
+      for (int i = 0; i < n; ++i) rows[i] = reinterpret_cast<JSAMPROW>(out->Row(first + i));
+      jpeg_read_scanlines(&cinfo, rows, static_cast<JDIMENSION>(n));
     }
   } else {
     JSAMPARRAY buf = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
@@ -91,7 +108,7 @@ void DecodeInto(std::span<const uint8_t> data, Bitmap32& out) {
     // Adobe writes CMYK inverted (0 = full ink); others store plain ink.
     const bool inverted = cinfo.saw_Adobe_marker;
     while (cinfo.output_scanline < cinfo.output_height) {
-      Pixel* dst = out.Row(static_cast<int>(cinfo.output_scanline));
+      Pixel* dst = out->Row(static_cast<int>(cinfo.output_scanline));
       jpeg_read_scanlines(&cinfo, buf, 1);
       const uint8_t* s = buf[0];
       for (JDIMENSION x = 0; x < cinfo.output_width; ++x, s += 4) {
@@ -140,10 +157,28 @@ void EncodeInto(const Bitmap32& bitmap, int quality, unsigned char** buffer, uns
 
 }  // namespace
 
-Bitmap32 DecodeJpeg(std::span<const uint8_t> data) {
+void CheckJpegSignature(std::span<const uint8_t> data) {
   if (data.size() < 2 || data[0] != 0xFF || data[1] != 0xD8) throw PictureError("not a JPEG file");
+}
+
+JpegHeader ReadJpegHeader(std::span<const uint8_t> data) {
+  CheckJpegSignature(data);
+  JpegHeader header;
+  DecodeInto(data, 1, nullptr, &header);
+  header.Orientation = JpegOrientation(data);
+  return header;
+}
+
+void DecodeJpegStored(std::span<const uint8_t> data, int scaleDenom, Bitmap32& out) {
+  CheckJpegSignature(data);
+  if (scaleDenom != 1 && scaleDenom != 2 && scaleDenom != 4 && scaleDenom != 8) scaleDenom = 1;
+  DecodeInto(data, scaleDenom, &out, nullptr);
+}
+
+Bitmap32 DecodeJpeg(std::span<const uint8_t> data) {
   Bitmap32 out;
-  DecodeInto(data, out);
+  DecodeJpegStored(data, 1, out);
+  ApplyOrientation(out, JpegOrientation(data));
   return out;
 }
 

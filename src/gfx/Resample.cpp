@@ -230,33 +230,43 @@ void DrawScaled(Bitmap32& dst, const Rect& dstRect, const Bitmap32& src, ScaleMo
   const Rect& v = scaler.Visible();
   if (v.IsEmpty()) return;
   const int n = v.Width();
-  std::vector<Pixel> row(mode == ScaleMode::Blend || mode == ScaleMode::Colour ? n : 0);
+  // At equal sizes the filter is the identity: read the source rows as they are.
+  const bool same = src.Width() == dstRect.Width() && src.Height() == dstRect.Height();
+  std::vector<Pixel> row(same || mode == ScaleMode::Copy || mode == ScaleMode::Opaque ? 0 : n);
+  auto sourceRow = [&](int y, Pixel* buffer) -> const Pixel* {
+    if (same) return src.Row(y - dstRect.Top) + (v.Left - dstRect.Left);
+    scaler.ScaleRow(y, buffer);
+    return buffer;
+  };
   for (int y = v.Top; y < v.Bottom; ++y) {
     Pixel* d = dst.Row(y) + v.Left;
     switch (mode) {
       case ScaleMode::Copy:
-        scaler.ScaleRow(y, d);
+      case ScaleMode::Opaque: {
+        const Pixel* s = sourceRow(y, d);
+        if (s != d) std::memcpy(d, s, static_cast<size_t>(n) * sizeof(Pixel));
+        if (mode == ScaleMode::Opaque)
+          for (int x = 0; x < n; ++x) d[x] |= 0xFF000000u;
         break;
-      case ScaleMode::Opaque:
-        scaler.ScaleRow(y, d);
-        for (int x = 0; x < n; ++x) d[x] |= 0xFF000000u;
+      }
+      case ScaleMode::Colour: {
+        const Pixel* s = sourceRow(y, row.data());
+        for (int x = 0; x < n; ++x) d[x] = (s[x] & 0x00FFFFFFu) | (d[x] & 0xFF000000u);
         break;
-      case ScaleMode::Colour:
-        scaler.ScaleRow(y, row.data());
-        for (int x = 0; x < n; ++x) d[x] = (row[x] & 0x00FFFFFFu) | (d[x] & 0xFF000000u);
-        break;
-      case ScaleMode::Blend:
-        scaler.ScaleRow(y, row.data());
+      }
+      case ScaleMode::Blend: {
+        const Pixel* s = sourceRow(y, row.data());
         for (int x = 0; x < n; ++x) {
-          const Pixel s = row[x];
-          const uint32_t a = s >> 24;
+          const Pixel p = s[x];
+          const uint32_t a = p >> 24;
           if (a == 0) continue;
           // Colours blend by a; coverage accumulates as in "over".
           const uint32_t da = d[x] >> 24;
           const uint32_t outA = a + MulDiv255(da, 255 - a);
-          d[x] = (BlendColour(d[x], s, a) & 0x00FFFFFFu) | (outA << 24);
+          d[x] = (BlendColour(d[x], p, a) & 0x00FFFFFFu) | (outA << 24);
         }
         break;
+      }
     }
   }
 }

@@ -215,6 +215,17 @@ void ComposeThroughMask(const Bitmap32& picture, Bitmap32& frame, const Rect& re
 
 }  // namespace
 
+std::pair<int, int> PictureTargetSize(int mode, int frameW, int frameH, int picW, int picH) {
+  class NoDraws final : public Random {
+   public:
+    int Next(int) override { return 0; }
+    double NextReal() override { return 0; }
+    void Reseed() override {}
+  } none;
+  const Rect r = PictureTargetRect(mode, frameW, frameH, picW, picH, none);
+  return {r.Width(), r.Height()};
+}
+
 void ComposePicture(const Bitmap32& picture, Bitmap32& frame, const Rect& rect, const Bitmap32* mask) {
   if (frame.Empty() || picture.Empty() || rect.IsEmpty()) return;
   try {

@@ -2,6 +2,8 @@
 // composition of a decoded picture into a frame through an optional mask.
 #pragma once
 
+#include <utility>
+
 #include "gfx/Bitmap32.h"
 #include "gfx/Geometry.h"
 #include "platform/Random.h"
@@ -25,6 +27,10 @@ Rect FitRect(int boxW, int boxH, int picW, int picH);
 // Target rectangle of a still picture of picW x picH in a frameW x frameH
 // frame for a fitting mode; the random modes draw from random.
 Rect PictureTargetRect(int mode, int frameW, int frameH, int picW, int picH, Random& random);
+
+// Width and height of PictureTargetRect's result, which the random draws
+// never change: the size a picture is prepared at for this frame.
+std::pair<int, int> PictureTargetSize(int mode, int frameW, int frameH, int picW, int picH);
 
 // Left, top, width and height of the panel that hosts a movie.
 struct PanelPlacement {

@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "trans/Catalogue.h"
 
@@ -30,6 +31,24 @@ struct Driver {
   std::thread worker;
   std::shared_ptr<std::atomic<bool>> workerDone;
   MainThreadInvoker* workerInvoker = nullptr;
+  // Screen-size buffers of ended transitions, kept for the next one (and its
+  // slide's frame), so that neither is faulted in afresh each time.
+  std::mutex spareMutex;
+  std::vector<Bitmap32> spares;
+  static constexpr size_t kMaxSpares = 2;
+
+  Bitmap32 TakeSpare() {
+    std::lock_guard lock(spareMutex);
+    if (spares.empty()) return {};
+    Bitmap32 b = std::move(spares.back());
+    spares.pop_back();
+    return b;
+  }
+  void GiveSpare(Bitmap32&& b) {
+    if (b.CapacityBytes() == 0) return;
+    std::lock_guard lock(spareMutex);
+    if (spares.size() < kMaxSpares) spares.push_back(std::move(b));
+  }
 
   // At exit a running worker is told to stop at once, then joined.
   ~Driver() {
@@ -77,14 +96,19 @@ TransState& Trans() { return TheDriver().state; }
 
 void JoinTransitionWorker() { TheDriver().JoinWorker(); }
 
+Bitmap32 TakeTransitionSpare() { return TheDriver().TakeSpare(); }
+
 TTransThread::TTransThread(int effectNo, const TransEnv& env, const Bitmap32& picture, int delay)
+    : TTransThread(effectNo, env, Bitmap32(picture), delay) {}
+
+TTransThread::TTransThread(int effectNo, const TransEnv& env, Bitmap32&& picture, int delay)
     : EffectNo(effectNo),
-      NewPicture(picture),
+      NewPicture(std::move(picture)),
       Delay(delay),
-      PicWidth(picture.Width()),
-      PicHeight(picture.Height()),
+      PicWidth(NewPicture.Width()),
+      PicHeight(NewPicture.Height()),
       env_(env) {
-  OldPicture.SetSize(PicWidth, PicHeight);
+  OldPicture = TheDriver().TakeSpare();
   env_.Target->Snapshot(OldPicture, PicWidth, PicHeight);
   WorkBuffer.SetSize(PicWidth, PicHeight);
 }
@@ -132,6 +156,8 @@ void TTransThread::Execute() {
   TTransThread* self = this;
   t.CurrentTransition.compare_exchange_strong(self, nullptr);
   t.TransitionBusy = false;
+  TheDriver().GiveSpare(std::move(NewPicture));
+  TheDriver().GiveSpare(std::move(OldPicture));
   NewPicture = Bitmap32();
   OldPicture = Bitmap32();
   WorkBuffer = Bitmap32();
@@ -186,8 +212,13 @@ void CopyWholePicture(TransTarget& target, const Bitmap32& source, int w, int h)
   }
 }
 
-void RunTransition(const TransEnv& env, const Bitmap32& picture, int effectNo, int delay, int steps,
-                   bool wait, std::function<void()> onTerminate) {
+namespace {
+
+// Picture is a const Bitmap32& (the worker gets a copy) or a Bitmap32&&
+// (the worker takes it over).
+template <class Picture>
+void StartTransition(const TransEnv& env, Picture&& picture, int effectNo, int delay, int steps, bool wait,
+                     std::function<void()> onTerminate) {
   TransState& t = Trans();
   Driver& driver = TheDriver();
   // A worker that has cleared Busy may still be posting its handler.
@@ -206,7 +237,7 @@ void RunTransition(const TransEnv& env, const Bitmap32& picture, int effectNo, i
 
   TTransThread* raw = nullptr;
   try {
-    auto thread = std::make_unique<TTransThread>(effectNo, env, picture, delay);
+    auto thread = std::make_unique<TTransThread>(effectNo, env, std::forward<Picture>(picture), delay);
     raw = thread.get();
     t.CurrentTransition = raw;
     auto done = std::make_shared<std::atomic<bool>>(false);
@@ -238,6 +269,18 @@ void RunTransition(const TransEnv& env, const Bitmap32& picture, int effectNo, i
     }
     driver.JoinWorker();
   }
+}
+
+}  // namespace
+
+void RunTransition(const TransEnv& env, const Bitmap32& picture, int effectNo, int delay, int steps,
+                   bool wait, std::function<void()> onTerminate) {
+  StartTransition(env, picture, effectNo, delay, steps, wait, std::move(onTerminate));
+}
+
+void RunTransition(const TransEnv& env, Bitmap32&& picture, int effectNo, int delay, int steps, bool wait,
+                   std::function<void()> onTerminate) {
+  StartTransition(env, std::move(picture), effectNo, delay, steps, wait, std::move(onTerminate));
 }
 
 }  // namespace glimmer

@@ -37,6 +37,8 @@ class TTransThread {
   // Runs on the caller's (main) thread: copies the picture, snapshots the
   // target into OldPicture, allocates the zeroed WorkBuffer.
   TTransThread(int effectNo, const TransEnv& env, const Bitmap32& picture, int delay);
+  // Takes the picture over instead of copying it.
+  TTransThread(int effectNo, const TransEnv& env, Bitmap32&& picture, int delay);
   ~TTransThread();
 
   // The worker's body (random effect for numbers outside 0..116, family
@@ -93,11 +95,19 @@ class TTransThread {
 // effectNo 0 copies the picture at once on the calling thread.
 void RunTransition(const TransEnv& env, const Bitmap32& picture, int effectNo, int delay, int steps,
                    bool wait, std::function<void()> onTerminate = {});
+// The same, handing the picture over to the worker instead of copying it (a
+// screen-size copy less on the main thread); for effect 0 it is left as it was.
+void RunTransition(const TransEnv& env, Bitmap32&& picture, int effectNo, int delay, int steps, bool wait,
+                   std::function<void()> onTerminate = {});
 
 // Main thread: waits until the last started worker has ended (processing the
 // invoker's queue while its Execute still runs). Call before destroying what a
 // transition's TransEnv points to.
 void JoinTransitionWorker();
+
+// A buffer left by an ended transition (its contents undefined), or an
+// empty bitmap: for the next frame, so that a slide change reuses memory.
+Bitmap32 TakeTransitionSpare();
 
 // Copies (0,0,w,h) of source to (0,0,w,h) of target; swallows every error.
 void CopyWholePicture(TransTarget& target, const Bitmap32& source, int w, int h);

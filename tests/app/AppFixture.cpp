@@ -100,7 +100,7 @@ void ResetTransitionFlags() {
 }
 
 SaverUnderTest::SaverUnderTest(std::vector<std::string> args, const std::string& exe, int screenW, int screenH,
-                               HostedTarget hosted)
+                               HostedTarget hosted, bool threadedPrefetch)
     : Form(S.Journal, screenW, screenH) {
   ResetTransitionFlags();
   SaverContext context;
@@ -108,6 +108,7 @@ SaverUnderTest::SaverUnderTest(std::vector<std::string> args, const std::string&
   context.Arguments = std::move(args);
   context.Invoker = &Invoker;
   context.Hosted = hosted;
+  context.ThreadedPrefetch = threadedPrefetch;
   Window = std::make_unique<TSSWindow>(Form, S.Make(), context);
   Form.Window = Window.get();
 }

@@ -188,7 +188,7 @@ Pixel Palette(int i);
 // A window on fakes, ready for Create().
 struct SaverUnderTest {
   explicit SaverUnderTest(std::vector<std::string> args, const std::string& exe = "", int screenW = 800, int screenH = 600,
-                          HostedTarget hosted = {});
+                          HostedTarget hosted = {}, bool threadedPrefetch = false);
   ~SaverUnderTest();
   FakeServices S;
   FakeForm Form;

@@ -168,3 +168,31 @@ TEST(Bitmap32Test, BlendsClipAndByAlphaKeepsDestinationAlpha) {
 
 }  // namespace
 }  // namespace glimmer
+
+namespace glimmer {
+namespace {
+
+// SetSize zeroes whatever the buffer held before, whether it grows (fresh
+// zero pages) or reuses its allocation; SetSizeUninit keeps the allocation.
+TEST(Bitmap32Sizes, SetSizeIsZeroAfterReuseAndUninitKeepsTheBuffer) {
+  for (const auto& [first, second] : {std::pair{8, 4}, std::pair{4, 8}, std::pair{600, 600}, std::pair{2000, 1500}}) {
+    Bitmap32 b;
+    b.SetSizeUninit(first, first);
+    b.Clear(0xDEADBEEFu);
+    b.SetSize(second, second);
+    ASSERT_EQ(b.Width(), second);
+    for (int y = 0; y < second; y += 3)
+      for (int x = 0; x < second; x += 3) ASSERT_EQ(b.At(x, y), 0u) << first << "->" << second;
+  }
+  Bitmap32 b(100, 100);
+  const Pixel* bits = b.Bits();
+  b.SetSizeUninit(50, 80);
+  EXPECT_EQ(b.Bits(), bits);
+  EXPECT_EQ(b.Width(), 50);
+  EXPECT_EQ(b.CapacityBytes(), 100u * 100 * 4);
+  b.ShrinkToFit();
+  EXPECT_EQ(b.CapacityBytes(), 50u * 80 * 4);
+}
+
+}  // namespace
+}  // namespace glimmer

@@ -10,6 +10,7 @@
 
 #include "BuildChecks.h"
 #include "Command.h"
+#include "Convert.h"
 #include "Demo.h"
 #include "Manifest.h"
 #include "PackageJson.h"
@@ -30,7 +31,7 @@ constexpr const char* kHelp =
     "  glimmerbox build FOLDER [-o OUT] [--title TEXT] [--seconds N]\n"
     "                  [--order sequential|random|mixed] [--stretch 0..5]\n"
     "                  [--effect-speed 1..10] [--effects all|N,N,...] [--music FILE]...\n"
-    "                  [--stub FILE] [--store] [--force] [--strict]\n"
+    "                  [--stub FILE] [--store] [--force] [--strict] [--verbose]\n"
     "  glimmerbox build --demo [-o OUT] [--stub FILE] [--store] [--force]\n"
     "\n"
     "Makes a screen saver: a copy of the player with a content package appended.\n"
@@ -40,6 +41,10 @@ constexpr const char* kHelp =
     "               becomes an item, every .wav/.mp3/.mid/.midi/.ogg/.wma a music\n"
     "               item (files whose real path leaves FOLDER are skipped). FOLDER\n"
     "               options override a new saver's defaults (see \"defaults\" below).\n"
+    "               WebP, SVG (rendered to fit 3840x2160), HEIC, HEIF and AVIF\n"
+    "               pictures are stored as PNG (lossless or with alpha) or JPEG\n"
+    "               quality 92; JPEGs are turned upright by their EXIF orientation\n"
+    "               (losslessly where the size allows).\n"
     "--demo         a demo saver from pictures and a tune the tool generates.\n"
     "-o OUT         the saver file (default: the manifest's \"output\", else\n"
     "               MANIFEST.scr; FOLDER.scr; glimmerbox-demo.scr).\n"
@@ -50,6 +55,7 @@ constexpr const char* kHelp =
     "--force        replace OUT even when it is not a saver (by default only an\n"
     "               existing saver is replaced; a folder, device or FIFO never).\n"
     "--strict       make every warning an error (nothing is written).\n"
+    "--verbose      name each picture converted or turned, and how.\n"
     "\n"
     "The saver is written to a temporary file beside OUT and renamed over it\n"
     "when complete: a failed build (full disk, unreadable item) leaves the old\n"
@@ -73,6 +79,7 @@ struct Options {
   bool Store = false;
   bool Force = false;
   bool Strict = false;
+  bool Verbose = false;
   std::optional<std::string> Title;
   std::optional<int> Seconds, Order, Stretch, EffectSpeed;
   std::optional<std::string> Effects;
@@ -160,10 +167,17 @@ PackageContent FolderContent(const Options& o, std::vector<Finding>& findings) {
       m.Entry.Ext.Set(PackageText(ext, f.string()));
       m.File = fs::canonical(f).string();
       c.Music.push_back(std::move(m));
-    } else if (IsItemExt(ext)) {
+    } else if (IsItemExt(ext) || IsConvertibleExt(ext)) {
       ImageItem i;
-      i.Entry.Ext.Set(PackageText(ext, f.string()));
-      i.File = fs::canonical(f).string();
+      if (NeedsConversion(f.string(), ext)) {
+        StoredPicture stored = PrepareStoredPicture(ReadFileBytes(f.string()), ext);
+        if (o.Verbose && !stored.Note.empty()) std::cout << f.filename().string() << ": " << stored.Note << "\n";
+        i.Entry.Ext.Set(PackageText(stored.Ext, f.string()));
+        i.Data = std::move(stored.Data);
+      } else {
+        i.Entry.Ext.Set(PackageText(ext, f.string()));
+        i.File = fs::canonical(f).string();
+      }
       c.Images.push_back(std::move(i));
     }
   }
@@ -208,6 +222,8 @@ int Run(const std::vector<std::string>& args) {
         o.Force = true;
       } else if (a == "--strict") {
         o.Strict = true;
+      } else if (a == "--verbose") {
+        o.Verbose = true;
       } else if (a == "--demo") {
         o.Demo = true;
       } else if (a == "--title") {

@@ -1,0 +1,382 @@
+// The slideshow as it runs, without a display: a generated collection of
+// camera-sized JPEGs (6000 x 4000, quality 90, photo-like) shown at
+// 3840 x 2160, twice round, with transitions on their worker. Reports peak
+// resident memory against the picture cache's budget, the time from each
+// timer tick to the first frame of its transition, and the longest time the
+// main thread was busy at once.
+//
+//   bench_slideshow [PICTURES [BUDGET_MB]]      (defaults 200 and the default budget)
+//
+// The item timer runs on real time; the transition's frame pacing on a
+// virtual clock, so that effects run as fast as they are computed.
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/SaverMain.h"
+#include "gfx/ImageCodec.h"
+#include "package/PackageWriter.h"
+#include "package/SaverSettings.h"
+#include "platform/FakePlatform.h"
+#include "platform/MemoryRegistryStore.h"
+#include "trans/TransThread.h"
+
+#if __has_include("app/SlidePictures.h")
+#define GLIMMER_BENCH_PREFETCH 1
+#include "package/CacheBudget.h"
+#endif
+
+namespace glimmer {
+namespace {
+
+using Steady = std::chrono::steady_clock;
+double Ms(Steady::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// Main-thread work: Invoke from another thread waits until the bench's loop
+// has run it; Post queues.
+class LoopInvoker final : public MainThreadInvoker {
+ public:
+  void Invoke(const std::function<void()>& fn) override {
+    if (std::this_thread::get_id() == main_) {
+      fn();
+      return;
+    }
+    std::unique_lock lock(mutex_);
+    bool done = false;
+    queue_.push_back([&] {
+      fn();
+      std::lock_guard inner(doneMutex_);
+      done = true;
+      doneCv_.notify_all();
+    });
+    lock.unlock();
+    std::unique_lock wait(doneMutex_);
+    doneCv_.wait(wait, [&] { return done; });
+  }
+  void Post(std::function<void()> fn) override {
+    std::lock_guard lock(mutex_);
+    queue_.push_back(std::move(fn));
+  }
+  void ProcessPending() override {}
+  // Runs one queued call; returns its duration, or a negative value when none.
+  double RunOne() {
+    std::function<void()> fn;
+    {
+      std::lock_guard lock(mutex_);
+      if (queue_.empty()) return -1;
+      fn = std::move(queue_.front());
+      queue_.pop_front();
+    }
+    const auto t0 = Steady::now();
+    fn();
+    return Ms(Steady::now() - t0);
+  }
+
+ private:
+  std::thread::id main_ = std::this_thread::get_id();
+  std::mutex mutex_;
+  std::deque<std::function<void()>> queue_;
+  std::mutex doneMutex_;
+  std::condition_variable doneCv_;
+};
+
+// A timer on real time, fired by the bench's loop.
+class LoopTimer final : public Timer {
+ public:
+  void SetInterval(uint32_t ms) override {
+    interval_ = ms;
+    start_ = Steady::now();
+  }
+  uint32_t Interval() const override { return interval_; }
+  void SetEnabled(bool enabled) override {
+    if (enabled && !enabled_) start_ = Steady::now();
+    enabled_ = enabled;
+  }
+  bool Enabled() const override { return enabled_; }
+  void SetOnTimer(std::function<void()> handler) override { handler_ = std::move(handler); }
+  bool Due() const { return enabled_ && Steady::now() - start_ >= std::chrono::milliseconds(interval_); }
+  void Fire() {
+    start_ = Steady::now();
+    if (handler_) handler_();
+  }
+
+ private:
+  uint32_t interval_ = 1000;
+  bool enabled_ = false;
+  Steady::time_point start_ = Steady::now();
+  std::function<void()> handler_;
+};
+
+class LoopTimers final : public TimerFactory {
+ public:
+  std::unique_ptr<Timer> CreateTimer() override {
+    auto t = std::make_unique<LoopTimer>();
+    all.push_back(t.get());
+    return t;
+  }
+  std::vector<LoopTimer*> all;
+};
+
+class NoPanel final : public FormPanel {
+ public:
+  std::string Name() const override { return "PanelDisplay"; }
+  void SetVisible(bool) override {}
+  bool Visible() const override { return false; }
+  Rect Bounds() const override { return {}; }
+  void SetBounds(const Rect&) override {}
+  void BringToFront() override {}
+  void* NativeHost() override { return this; }
+};
+
+// The full-screen window without a display.
+class HeadlessForm final : public SaverForm {
+ public:
+  HeadlessForm(int w, int h) : w_(w), h_(h) { image_.SetViewSize(w, h); }
+  void HideApplicationWindow() override {}
+  void SetApplicationToolWindow(bool) override {}
+  bool EmbedInto(uint64_t) override { return false; }
+  void SetWindowState(WindowState s) override { state_ = s; }
+  WindowState GetWindowState() const override { return state_; }
+  void SetBorderStyle(BorderStyle) override {}
+  void SetStayOnTop(bool) override {}
+  Rect Bounds() const override { return SizeRect(w_, h_); }
+  void SetBounds(const Rect&) override {}
+  void SetClientSize(int, int) override {}
+  int ClientWidth() const override { return w_; }
+  int ClientHeight() const override { return h_; }
+  void ScaleControls(int, int) override {}
+  void CenterOnScreen() override {}
+  std::vector<FormPanel*> Panels() override { return {&panel_}; }
+  void SetSystemCommandHook(bool) override {}
+  void TerminateApplication() override { terminated_ = true; }
+  bool TerminationRequested() const override { return terminated_; }
+  int ScreenWidth() const override { return w_; }
+  int ScreenHeight() const override { return h_; }
+  void SetApplicationTitle(const std::string&) override {}
+  std::string ApplicationTitle() const override { return "bench"; }
+  void SetCaption(const std::string&) override {}
+  void SetColor(uint32_t) override {}
+  TImage32& Image32() override { return image_; }
+  FormPanel& PanelDisplay() override { return panel_; }
+  void ShowPreviewPicture(const Bitmap32&) override {}
+  void Hide() override {}
+  void Close() override {}
+  void SetMessageHook(bool) override {}
+  std::unique_ptr<SecondScreenForm> CreateSecondForm(const Rect&) override { return nullptr; }
+
+ private:
+  int w_, h_;
+  WindowState state_ = WindowState::Normal;
+  bool terminated_ = false;
+  NoPanel panel_;
+  TImage32 image_;
+};
+
+// Photo-like: smooth light falloff, a few soft shapes and sensor grain, in a
+// different arrangement per seed.
+Bitmap32 MakePhoto(int w, int h, uint32_t seed) {
+  Bitmap32 b(w, h);
+  uint32_t s = seed * 2654435761u + 1;
+  const int cx = w / 3 + static_cast<int>(seed * 977 % static_cast<uint32_t>(w / 3));
+  const int cy = h / 3 + static_cast<int>(seed * 613 % static_cast<uint32_t>(h / 3));
+  for (int y = 0; y < h; ++y) {
+    Pixel* row = b.Row(y);
+    for (int x = 0; x < w; ++x) {
+      s ^= s << 13, s ^= s >> 17, s ^= s << 5;
+      const int grain = static_cast<int>(s & 15) - 8;
+      const int dx = (x - cx) / 16, dy = (y - cy) / 16;
+      const int light = 255 - std::min(255, (dx * dx + dy * dy) / 64);
+      auto c = [&](int v) { return static_cast<uint32_t>(std::clamp(v + grain, 0, 255)); };
+      const int stripe = ((x / 150 + y / 110 + static_cast<int>(seed)) % 5) * 20;
+      row[x] = 0xFF000000u | c(light * (x + 1) / w + stripe) << 16 | c(light * 3 / 4 + stripe / 2) << 8 |
+               c(light * (h - y) / h);
+    }
+  }
+  return b;
+}
+
+uint64_t PeakRssKb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stoull(line.substr(6));
+  return 0;
+}
+
+void ResetPeakRss() {
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5";
+}
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+int Run(int pictures, int budgetMb) {
+  constexpr int kW = 3840, kH = 2160;
+  constexpr int kDistinct = 6;  // distinct photos, repeated; each item is cached on its own
+  const std::string path = (std::filesystem::temp_directory_path() / ("bench-slideshow-" + std::to_string(getpid()) + ".scr")).string();
+  {
+    std::vector<std::vector<uint8_t>> jpegs;
+    for (int i = 0; i < kDistinct; ++i) jpegs.push_back(EncodeJpeg(MakePhoto(6000, 4000, static_cast<uint32_t>(i + 1)), 90));
+    PackageContent c;
+    c.Trailer.Seconds = 1;
+    c.Trailer.EffectSpeed = 10;
+    c.Trailer.GradientStyle = 1;
+    c.Trailer.ExitKeyboard = 1;
+    c.ExtraData[kTitleText] = "Slideshow Bench";
+    c.ExtraData[kEffectText] = std::string(1, static_cast<char>(1));  // a slide: few pixels per frame
+    for (int i = 0; i < pictures; ++i) {
+      ImageItem item;
+      item.Entry.Ext = ExtField::Of(".jpg");
+      item.Data = jpegs[static_cast<size_t>(i % kDistinct)];
+      item.Compress = false;
+      c.Images.push_back(std::move(item));
+    }
+    WriteFileBytes(path, WritePackage(c));
+    std::printf("collection: %d pictures 6000x4000 JPEG q90 (%d distinct, %.1f MB each), screen %dx%d\n", pictures,
+                kDistinct, static_cast<double>(jpegs[0].size()) / 1e6, kW, kH);
+  }
+  struct Services {
+    FakeJournal Journal;
+    MemoryRegistryStore Registry;
+    FakeCursor Cur{Journal};
+    FakeShell Sh{Journal};
+    FakeSystemParameters SysParams{Journal};
+    FakeHotKeys Keys{Journal};
+    FakeMonitors Screens;
+    FakeDesktopCapture Desktop{Journal};
+    FakePasswordService Passwords{Journal};
+    FakeMessageBox Messages{Journal};
+    FakeMediaPlayer Media{Journal};
+    FakeFlashControlFactory Flash{Journal};
+    LoopTimers Timers;
+    VirtualClock Clk;
+    StdRandom Rng{7};
+  } s;
+  s.Screens.Rects = {SizeRect(kW, kH)};
+  uint64_t budget = 0;
+#ifdef GLIMMER_BENCH_PREFETCH
+  if (budgetMb > 0) StoreCacheBudget(s.Registry, SettingsKey("Slideshow Bench"), static_cast<uint32_t>(budgetMb));
+  budget = LoadCacheBudget(s.Registry, SettingsKey("Slideshow Bench"), PhysicalMemoryBytes());
+#else
+  (void)budgetMb;
+#endif
+  LoopInvoker invoker;
+  HeadlessForm form(kW, kH);
+  SaverContext context;
+  context.ExePath = path;
+  context.Arguments = {"/s"};
+  context.Invoker = &invoker;
+#ifdef GLIMMER_BENCH_PREFETCH
+  context.ThreadedPrefetch = true;
+#endif
+  Platform platform{s.Registry, s.Cur, s.Sh, s.SysParams, s.Keys, s.Screens, s.Desktop, s.Passwords, s.Messages,
+                    s.Media, s.Flash, s.Timers, s.Clk, s.Rng};
+  ResetPeakRss();
+  const uint64_t baseRss = PeakRssKb();
+
+  std::atomic<int64_t> firstFrameNs{-1};
+  const auto epoch = Steady::now();
+  form.Image32().OnPresent = [&](const Rect&) {
+    int64_t expected = -1;
+    firstFrameNs.compare_exchange_strong(expected, (Steady::now() - epoch).count());
+  };
+  auto window = std::make_unique<TSSWindow>(form, platform, context);
+  const auto t0 = Steady::now();
+  window->Create();
+  const double startup = Ms(Steady::now() - t0);
+  LoopTimer* itemTimer = s.Timers.all.at(0);
+
+  std::vector<double> tickToFrame;
+  double longestBusy = 0;
+  std::vector<double> busy;
+  int shown = 1;
+  const int total = 2 * pictures;
+  int64_t slideTickNs = -1;  // first tick of the slide under way
+  const auto deadline = Steady::now() + std::chrono::seconds(30 + total * 8);
+  while (shown < total && Steady::now() < deadline) {
+    double d;
+    while ((d = invoker.RunOne()) >= 0) {
+      busy.push_back(d);
+      longestBusy = std::max(longestBusy, d);
+    }
+    if (itemTimer->Due()) {
+      const auto tick = Steady::now();
+      if (slideTickNs < 0) {
+        slideTickNs = (tick - epoch).count();
+        firstFrameNs = -1;
+      }
+      const int before = window->CurrentItem;
+      const bool transition = !Trans().TransitionBusy.load();
+      itemTimer->Fire();
+      const double b = Ms(Steady::now() - tick);
+      busy.push_back(b);
+      longestBusy = std::max(longestBusy, b);
+      if (transition && Trans().TransitionBusy.load()) {
+        // Wait for the first frame, still serving the main thread's queue.
+        while (firstFrameNs.load() < 0 && Trans().TransitionBusy.load()) {
+          if ((d = invoker.RunOne()) >= 0) {
+            busy.push_back(d);
+            longestBusy = std::max(longestBusy, d);
+          } else {
+            std::this_thread::yield();
+          }
+        }
+        if (firstFrameNs.load() >= 0) tickToFrame.push_back(static_cast<double>(firstFrameNs.load() - slideTickNs) / 1e6);
+        slideTickNs = -1;
+        ++shown;
+      } else if (window->CurrentItem != before) {
+        slideTickNs = -1;
+        ++shown;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
+  }
+  const uint64_t peak = PeakRssKb();
+  // Let the last transition end before the window goes.
+  Trans().SkipFinalFrame = true;
+  Trans().TransitionAbort = true;
+  while (Trans().TransitionBusy.load()) invoker.RunOne();
+  JoinTransitionWorker();
+  while (invoker.RunOne() >= 0) {
+  }
+  window.reset();
+  std::filesystem::remove(path);
+
+  std::printf("slides shown: %d of %d\n", shown, total);
+  std::printf("start-up to first picture: %.1f ms\n", startup);
+  std::printf("peak RSS during the run: %.0f MB (at start %.0f MB); cache budget %s\n", static_cast<double>(peak) / 1024,
+              static_cast<double>(baseRss) / 1024,
+              budget ? (std::to_string(budget >> 20) + " MB, limit budget + 300 MB = " + std::to_string((budget >> 20) + 300) + " MB").c_str()
+                     : "none (every picture kept)");
+  std::sort(tickToFrame.begin(), tickToFrame.end());
+  std::printf("tick -> first transition frame: median %.1f ms, max %.1f ms (%zu transitions)\n", Median(tickToFrame),
+              tickToFrame.empty() ? 0.0 : tickToFrame.back(), tickToFrame.size());
+  std::printf("main thread busy: longest %.1f ms, median %.2f ms over %zu tasks\n", longestBusy, Median(busy), busy.size());
+  return 0;
+}
+
+}  // namespace
+}  // namespace glimmer
+
+int main(int argc, char** argv) {
+  const int pictures = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
+  const int budgetMb = argc > 2 ? std::atoi(argv[2]) : 0;
+  return glimmer::Run(pictures, budgetMb);
+}

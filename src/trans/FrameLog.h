@@ -1,0 +1,33 @@
+// Logs when each frame of a running transition starts and when its final
+// frame is published, in milliseconds on the steady clock, one line each:
+//   frame 1234.567
+//   final 1240.012
+// For measuring the pacing of the running player (GLIMMER_FRAME_LOG).
+#pragma once
+
+#include <cstdio>
+#include <mutex>
+#include <string>
+
+#include "trans/TransEnv.h"
+
+namespace glimmer {
+
+class FrameLog final : public TransObserver {
+ public:
+  // Appends to the file at path; logs nothing when it cannot be opened.
+  explicit FrameLog(const std::string& path);
+  ~FrameLog() override;
+  FrameLog(const FrameLog&) = delete;
+  FrameLog& operator=(const FrameLog&) = delete;
+
+  void OnFrameStart() override;
+  void OnPublish(PublishKind kind, const Rect& src, const Rect& dst) override;
+
+ private:
+  void Line(const char* what);
+  std::mutex mutex_;
+  std::FILE* file_ = nullptr;
+};
+
+}  // namespace glimmer
