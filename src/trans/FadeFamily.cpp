@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "trans/Pieces.h"
-#include "trans/TransThread.h"
+#include "trans/EffectFrames.h"
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -115,20 +115,32 @@ void MakeOpaque(Bitmap32& picture) {
   for (size_t i = 0; i < count; ++i) px[i] |= 0xFF000000u;
 }
 
-void TTransThread::FadeEffect(TransTarget& target, Bitmap32& picture, int w, int h, int sub, int delay) {
-  (void)target;
-  (void)delay;  // pacing uses the thread's Delay
-  const int s = FadeStep(Steps());
-  // The blends ignore the pictures' alpha bytes; only the final frame, a
-  // plain copy of the new picture, needs them set.
-  MakeOpaque(picture);
-  for (int v = s; v < 255 && !Aborted(); v += s) {
-    FrameStart();
-    ComposeFadeFrame(sub, v, WorkBuffer, OldPicture, picture);
-    SrcRect = DstRect = Rect{0, 0, w, h};
-    ShowWorkRect();
-    FrameWait();
+namespace {
+
+class FadeEffectFrames : public EffectFrames {
+ public:
+  FadeEffectFrames(int sub, int n, const FramePictures& pictures) : sub_(sub), step_(FadeStep(n)), p_(pictures) {
+    // The blends ignore the pictures' alpha bytes; only the final frame, a
+    // plain copy of the new picture, needs them set.
+    MakeOpaque(p_.New);
   }
+  FramePacing Pacing() const override { return FramePacing::StopBeforeFrame; }
+  // Frame values step, 2 step, ... below 255.
+  int FrameCount() const override { return 254 / step_; }
+  void DrawFrame(int k, FrameSink& sink) override {
+    ComposeFadeFrame(sub_, (k + 1) * step_, p_.Work, p_.Old, p_.New);
+    sink.Publish(PublishKind::Work, p_.Work.BoundsRect(), p_.Work.BoundsRect());
+  }
+
+ private:
+  int sub_, step_;
+  FramePictures p_;
+};
+
+}  // namespace
+
+EffectFramesPtr FadeFrames(int sub, int n, const FramePictures& pictures) {
+  return std::make_unique<FadeEffectFrames>(sub, n, pictures);
 }
 
 }  // namespace glimmer
