@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "gfx/Arith.h"
+
 namespace glimmer {
 
 namespace {
@@ -34,13 +36,6 @@ int EllipseRowCount(int64_t ew, int64_t eh, int64_t t) {
   if ((k - (ew - 1)) % 2 != 0) --k;
   return k < 0 ? 0 : static_cast<int>(k + 1);
 }
-
-int64_t FloorDiv(int64_t a, int64_t b) {  // b > 0
-  int64_t q = a / b;
-  if ((a % b != 0) && (a < 0)) --q;
-  return q;
-}
-int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
 
 // Calls f(y, first, last) once per row present in the sorted span list;
 // [first, last) are the row's spans.

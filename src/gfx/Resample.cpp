@@ -7,17 +7,14 @@
 #include <emmintrin.h>
 #endif
 
+#include "gfx/Arith.h"
+#include "gfx/PixelMath.h"
+
 namespace glimmer {
 
 namespace {
 
 using i128 = __int128;
-
-i128 FloorDiv(i128 a, i128 b) {  // b > 0
-  i128 q = a / b;
-  if (a % b != 0 && a < 0) --q;
-  return q;
-}
 
 // Weighted sum of up to four channels packed two per 32-bit word
 // (0x00AA00GG, 0x00RR00BB): weights sum to 256, so no lane overflows.
@@ -239,11 +236,11 @@ void DrawScaled(Bitmap32& dst, const Rect& dstRect, const Bitmap32& src, ScaleMo
         break;
       case ScaleMode::Opaque:
         scaler.ScaleRow(y, d);
-        for (int x = 0; x < n; ++x) d[x] |= 0xFF000000u;
+        MakeOpaque(d, static_cast<size_t>(n));
         break;
       case ScaleMode::Colour:
         scaler.ScaleRow(y, row.data());
-        for (int x = 0; x < n; ++x) d[x] = (row[x] & 0x00FFFFFFu) | (d[x] & 0xFF000000u);
+        for (int x = 0; x < n; ++x) d[x] = (row[x] & ~kAlphaMask) | (d[x] & kAlphaMask);
         break;
       case ScaleMode::Blend:
         scaler.ScaleRow(y, row.data());
@@ -254,7 +251,7 @@ void DrawScaled(Bitmap32& dst, const Rect& dstRect, const Bitmap32& src, ScaleMo
           // Colours blend by a; coverage accumulates as in "over".
           const uint32_t da = d[x] >> 24;
           const uint32_t outA = a + MulDiv255(da, 255 - a);
-          d[x] = (BlendColour(d[x], s, a) & 0x00FFFFFFu) | (outA << 24);
+          d[x] = (BlendColour(d[x], s, a) & ~kAlphaMask) | (outA << 24);
         }
         break;
     }

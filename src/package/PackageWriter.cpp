@@ -8,7 +8,7 @@
 #include <limits>
 #include <stdexcept>
 
-#include "package/ByteOrder.h"
+#include "gfx/ByteOrder.h"
 #include "package/ItemExtraction.h"
 
 namespace glimmer {

@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <utility>
 
+#include "gfx/Arith.h"
 #include "gfx/Geometry.h"
 
 namespace glimmer {
@@ -27,10 +28,10 @@ struct EdgeStepper {
     const int64_t dy = y1 - y0;
     d = 2 * dy;
     const int64_t num = (2 * x0 - 1) * dy + (2 * (y - y0) + 1) * (x1 - x0) + d - 1;
-    q = FloorDivide(num, d);
+    q = FloorDiv<int64_t>(num, d);
     r = num - q * d;
     const int64_t step = 2 * (x1 - x0);
-    stepQ = FloorDivide(step, d);
+    stepQ = FloorDiv<int64_t>(step, d);
     stepR = step - stepQ * d;
   }
   void Next() {
@@ -40,11 +41,6 @@ struct EdgeStepper {
       r -= d;
       ++q;
     }
-  }
-  static int64_t FloorDivide(int64_t a, int64_t b) {  // b > 0
-    int64_t q = a / b;
-    if (a % b != 0 && a < 0) --q;
-    return q;
   }
 };
 

@@ -5,6 +5,8 @@
 #include <array>
 #include <string_view>
 
+#include "package/EffectCount.h"
+
 namespace glimmer {
 
 enum class EffectFamily { Slide, Unfold, LineDrop, BoxOut, BoxIn, Ellipse, Shape, RandomWipe, Sweep, Zoom, Fade };
@@ -15,8 +17,6 @@ struct EffectInfo {
   EffectFamily Family;
   int SubIndex;  // 1-based within the family; 0 for box out and box in
 };
-
-inline constexpr int kEffectCount = 116;
 
 // Effect i + 1 at index i.
 const std::array<EffectInfo, kEffectCount>& EffectCatalogue();

@@ -7,7 +7,7 @@
 
 #include "gfx/Bitmap32.h"
 #include "gfx/ImageCodec.h"
-#include "package/ByteOrder.h"
+#include "gfx/ByteOrder.h"
 #include "package/SaverSettings.h"
 
 namespace glimmer::tool {
