@@ -14,11 +14,11 @@
 #include "gfx/Arith.h"
 #include "gfx/PixelMath.h"
 #include "gfx/PixelRows.h"
+#include "gfx/PolygonSpans.h"
 #include "gfx/Region.h"
 #include "gfx/Resample.h"
 #include "package/Trace.h"
 #include "slides/Fitting.h"
-#include "slides/PolygonSpans.h"
 
 namespace glimmer {
 
