@@ -125,7 +125,8 @@ LinearScaler::LinearScaler(const Bitmap32& src, const Rect& dstRect, const Rect&
   }
 }
 
-void LinearScaler::ScaleRow(int y, Pixel* out) {
+template <bool Vector>
+void LinearScaler::ScaleRowWith(int y, Pixel* out) {
   const Tap& ty = yAxis_.Taps[y - visible_.Top];
   const uint16_t* wy = yAxis_.Weights.data() + ty.WeightIndex;
   const int x0 = xAxis_.SrcStart;
@@ -142,7 +143,9 @@ void LinearScaler::ScaleRow(int y, Pixel* out) {
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
     const __m128i half = _mm_set1_epi16(128);
-    if (ty.Count == 2) {
+    if constexpr (!Vector) {
+      // The scalar twin leaves every pixel to the loop after these.
+    } else if (ty.Count == 2) {
       const uint8_t* r0 = reinterpret_cast<const uint8_t*>(src_.Row(ty.First) + x0);
       const uint8_t* r1 = reinterpret_cast<const uint8_t*>(src_.Row(ty.First + 1) + x0);
       const __m128i w0 = _mm_set1_epi16(static_cast<short>(wy[0]));
@@ -191,7 +194,7 @@ void LinearScaler::ScaleRow(int y, Pixel* out) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i half = _mm_set1_epi16(128);
     const uint16_t* pw = pairWeights_.data();
-    for (; i + 1 < n; i += 2) {
+    for (; Vector && i + 1 < n; i += 2) {
       __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(col + tx[i].First - x0));
       __m128i c = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(col + tx[i + 1].First - x0));
       a = _mm_mullo_epi16(_mm_unpacklo_epi8(a, zero),
@@ -220,6 +223,9 @@ void LinearScaler::ScaleRow(int y, Pixel* out) {
     out[i] = acc.Result();
   }
 }
+
+template void LinearScaler::ScaleRowWith<true>(int, Pixel*);
+template void LinearScaler::ScaleRowWith<false>(int, Pixel*);
 
 void DrawScaled(Bitmap32& dst, const Rect& dstRect, const Bitmap32& src, ScaleMode mode) {
   if (dst.Empty() || src.Empty() || dstRect.IsEmpty()) return;

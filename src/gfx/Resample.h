@@ -22,7 +22,9 @@ class LinearScaler {
   const Rect& Visible() const { return visible_; }
   // Writes Visible().Width() pixels of destination row y (Visible().Top <= y
   // < Visible().Bottom), all four channels filtered alike.
-  void ScaleRow(int y, Pixel* out);
+  void ScaleRow(int y, Pixel* out) { ScaleRowWith<true>(y, out); }
+  // The same without the SSE2 passes: the twin a test compares them with.
+  void ScaleRowScalar(int y, Pixel* out) { ScaleRowWith<false>(y, out); }
 
   // Per destination coordinate, the source indices and weights (sum 256).
   struct Tap {
@@ -42,6 +44,9 @@ class LinearScaler {
   static Axis MakeAxis(int srcLen, int dstLen, int from, int to);
 
  private:
+  template <bool Vector>
+  void ScaleRowWith(int y, Pixel* out);
+
   const Bitmap32& src_;
   Rect visible_;
   Axis xAxis_;

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "gfx/PixelMath.h"
+#include "gfx/Resample.h"
 
 namespace glimmer {
 namespace {
@@ -33,13 +35,31 @@ TEST(PixelMath, MixPixelAndBlendColourMixEachByteAlone) {
 // One row kernel run as `dst` over inputs `a` and `b` (b doubles as the mask)
 // and a parameter; the vector path and its scalar twin must agree.
 struct RowKernel {
+  using Fn = std::function<void(Pixel* dst, const Pixel* a, const Pixel* b, size_t n, int param)>;
   const char* name;
-  std::function<void(Pixel* dst, const Pixel* a, const Pixel* b, size_t n, int param)> vector, scalar;
+  Fn vector, scalar;
   std::vector<int> params;
 };
 
+// The linear scaler's passes: a seven-row source from a and b, of a width
+// that param sets, scaled to n pixels wide and 3 (a box reduction) or 5 (two
+// taps) rows high; row 1 goes to dst.
+RowKernel::Fn ScalerRow(bool vector) {
+  return [vector](Pixel* d, const Pixel* a, const Pixel* b, size_t n, int param) {
+    if (n == 0) return;
+    const int sw = std::clamp(static_cast<int>(n) * param / 8, 1, 45);
+    Bitmap32 src(sw, 7);
+    for (int y = 0; y < 7; ++y) std::copy(a + y % 4, a + y % 4 + sw, src.Row(y));
+    std::copy(b, b + sw, src.Row(3));
+    const Rect rect{0, 0, static_cast<int>(n), param % 2 ? 3 : 5};
+    LinearScaler scaler(src, rect, rect);
+    vector ? scaler.ScaleRow(1, d) : scaler.ScaleRowScalar(1, d);
+  };
+}
+
 TEST(PixelRows, VectorPathsMatchTheirScalarTwinsOnEveryWidthAndAlignment) {
   const RowKernel kernels[] = {
+      {"LinearScaler", ScalerRow(true), ScalerRow(false), {1, 3, 8, 13, 16, 21, 40}},
       {"MixRow", [](Pixel* d, const Pixel* a, const Pixel*, size_t n, int p) { MixRow(d, a, n, p); },
        [](Pixel* d, const Pixel* a, const Pixel*, size_t n, int p) { MixRowScalar(d, a, n, p); },
        {0, 1, 77, 128, 254, 255}},
