@@ -1,5 +1,5 @@
 // The numbered transition effects: number, the name shown to the user, and
-// the family routine with its sub-index that runs it.
+// the family with its sub-index that runs it.
 #pragma once
 
 #include <array>
