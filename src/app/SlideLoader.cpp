@@ -7,6 +7,7 @@
 
 #include "app/SaverMain.h"
 #include "app/PicturePreparation.h"
+#include "gfx/PixelMath.h"
 #include "gfx/ImageCodec.h"
 #include "package/ItemExtraction.h"
 #include "package/Trace.h"
@@ -18,17 +19,6 @@
 #include "trans/TransThread.h"
 
 namespace glimmer {
-
-namespace {
-
-Color RandomColor(Random& rng) {
-  uint32_t blue = static_cast<uint32_t>(rng.Next(256));
-  uint32_t green = static_cast<uint32_t>(rng.Next(256));
-  uint32_t red = static_cast<uint32_t>(rng.Next(256));
-  return red | green << 8 | blue << 16;
-}
-
-}  // namespace
 
 int TransitionSteps(int windowWidth, int effectSpeed) {
   const int speed = std::clamp(effectSpeed, 1, 10);

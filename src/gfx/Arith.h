@@ -1,10 +1,11 @@
 // The arithmetic that pixel and effect code must reproduce exactly: rounding
-// to nearest with ties to even, ceiling, truncation, truncating integer
-// division and MulDiv.
+// to nearest with ties to even, ceiling, truncation, truncating, floor and
+// ceiling integer division and MulDiv.
 #pragma once
 
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 namespace glimmer {
 
@@ -25,6 +26,19 @@ inline int Trunc(double x) { return static_cast<int>(x); }
 // so that code transcribed from formulas reads as the formula.
 constexpr int Div(int a, int b) { return a / b; }
 constexpr int64_t Div(int64_t a, int64_t b) { return a / b; }
+
+// Division rounding toward minus infinity and toward plus infinity, for any
+// signed integer type (int64_t, __int128); b > 0.
+template <class Int>
+constexpr Int FloorDiv(Int a, std::type_identity_t<Int> b) {
+  Int q = a / b;
+  if (a % b != 0 && a < 0) --q;
+  return q;
+}
+template <class Int>
+constexpr Int CeilDiv(Int a, std::type_identity_t<Int> b) {
+  return -FloorDiv<Int>(-a, b);
+}
 
 // a * b / c with a 64-bit product, rounded half away from zero; -1 when c is 0.
 constexpr int MulDiv(int a, int b, int c) {

@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "gfx/PixelMath.h"
+#include "gfx/PixelRows.h"
 
 namespace glimmer {
 
@@ -75,17 +74,6 @@ bool ClipCopy(const Bitmap32& dst, int dstX, int dstY, const Bitmap32& src, cons
   c.sx = s.Left + (c.d.Left - dx);
   c.sy = s.Top + (c.d.Top - dy);
   return true;
-}
-
-// Two bytes per 32-bit lane pair: each 16-bit lane holds s*a + d*(255-a) +
-// 128 <= 65153, and (x + (x >> 8)) >> 8 is then exactly (N + 127) div 255.
-inline Pixel MixPixel(Pixel s, Pixel d, uint32_t a) {
-  const uint32_t ia = 255 - a;
-  uint32_t rb = (s & 0x00FF00FFu) * a + (d & 0x00FF00FFu) * ia + 0x00800080u;
-  rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
-  uint32_t ag = ((s >> 8) & 0x00FF00FFu) * a + ((d >> 8) & 0x00FF00FFu) * ia + 0x00800080u;
-  ag = (ag + ((ag >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
-  return rb | ag;
 }
 
 }  // namespace
@@ -164,30 +152,8 @@ void BlendConstant(Bitmap32& dst, int dstX, int dstY, const Bitmap32& src, const
   }
   CopyClip c;
   if (!ClipCopy(dst, dstX, dstY, src, srcRect, c)) return;
-  const int w = c.d.Width();
-#if defined(__SSE2__)
-  // Same arithmetic as MixPixel, eight bytes per 16-bit vector half.
-  const __m128i va = _mm_set1_epi16(alpha), via = _mm_set1_epi16(static_cast<short>(255 - alpha));
-  const __m128i half = _mm_set1_epi16(128), zero = _mm_setzero_si128();
-  auto mix = [&](__m128i s, __m128i d) {
-    __m128i x = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(s, va), _mm_mullo_epi16(d, via)), half);
-    return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
-  };
-#endif
   for (int y = 0; y < c.d.Height(); ++y) {
-    Pixel* d = dst.Row(c.d.Top + y) + c.d.Left;
-    const Pixel* s = src.Row(c.sy + y) + c.sx;
-    int x = 0;
-#if defined(__SSE2__)
-    for (; x + 4 <= w; x += 4) {
-      const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x));
-      const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
-      const __m128i lo = mix(_mm_unpacklo_epi8(sv, zero), _mm_unpacklo_epi8(dv, zero));
-      const __m128i hi = mix(_mm_unpackhi_epi8(sv, zero), _mm_unpackhi_epi8(dv, zero));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), _mm_packus_epi16(lo, hi));
-    }
-#endif
-    for (; x < w; ++x) d[x] = MixPixel(s[x], d[x], alpha);
+    MixRow(dst.Row(c.d.Top + y) + c.d.Left, src.Row(c.sy + y) + c.sx, static_cast<size_t>(c.d.Width()), alpha);
   }
 }
 
@@ -202,7 +168,7 @@ void BlendByAlpha(Bitmap32& dst, int dstX, int dstY, const Bitmap32& src, const 
       const uint32_t a = s[x] >> 24;
       if (a == 0) continue;
       const Pixel mixed = a == 255 ? s[x] : MixPixel(s[x], d[x], a);
-      d[x] = (mixed & 0x00FFFFFFu) | (d[x] & 0xFF000000u);
+      d[x] = (mixed & ~kAlphaMask) | (d[x] & kAlphaMask);
     }
   }
 }

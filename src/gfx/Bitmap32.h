@@ -111,13 +111,9 @@ void StretchCopy(Bitmap32& dst, const Rect& dstRect, const Bitmap32& src, const 
 // may be the same bitmap with overlapping rectangles.
 void CopyRect(Bitmap32& dst, int dstX, int dstY, const Bitmap32& src, const Rect& srcRect);
 
-// Mixes two bytes with weights a/255 and (255 - a)/255, rounded to nearest:
-// (s * a + d * (255 - a) + 127) div 255, exactly.
-constexpr uint32_t MixByte(uint32_t s, uint32_t d, uint32_t a) { return (s * a + d * (255 - a) + 127) / 255; }
-
 // Constant-opacity blend of srcRect over dst at (dstX, dstY), clipped to both
 // bitmaps: every byte of a covered pixel, alpha included, becomes
-// MixByte(src, dst, alpha). src's own alpha is ignored; alpha 0 leaves dst
+// MixByte(src, dst, alpha) (PixelMath.h). src's own alpha is ignored; alpha 0 leaves dst
 // as it was, 255 copies.
 void BlendConstant(Bitmap32& dst, int dstX, int dstY, const Bitmap32& src, const Rect& srcRect, uint8_t alpha);
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 
+#include "gfx/ByteOrder.h"
 #include "gfx/CodecCommon.h"
 
 namespace glimmer::codec {
@@ -34,24 +35,24 @@ struct DibHeader {
 DibHeader ParseHeader(std::span<const uint8_t> dib, bool icon) {
   DibHeader h;
   if (dib.size() < 4) Damaged("truncated header");
-  h.headerSize = Le32(dib.data());
+  h.headerSize = le::U32(dib.data());
   if (h.headerSize < 12 || h.headerSize > dib.size()) Damaged("bad header size");
   const uint8_t* p = dib.data();
   int64_t rawHeight;
   if (h.headerSize == 12) {  // OS/2 1.x core header
-    h.width = Le16(p + 4);
-    rawHeight = static_cast<int16_t>(Le16(p + 6));
-    h.bpp = Le16(p + 10);
+    h.width = le::U16(p + 4);
+    rawHeight = static_cast<int16_t>(le::U16(p + 6));
+    h.bpp = le::U16(p + 10);
     h.paletteEntrySize = 3;
   } else {
     if (h.headerSize < 16) Damaged("bad header size");
-    h.width = static_cast<int32_t>(Le32(p + 4));
-    rawHeight = static_cast<int32_t>(Le32(p + 8));
-    h.bpp = Le16(p + 14);
+    h.width = static_cast<int32_t>(le::U32(p + 4));
+    rawHeight = static_cast<int32_t>(le::U32(p + 8));
+    h.bpp = le::U16(p + 14);
     // OS/2 2.x headers may stop after any field; missing fields are zero.
-    if (h.headerSize >= 20) h.compression = Le32(p + 16);
-    if (h.headerSize >= 24) h.sizeImage = Le32(p + 20);
-    if (h.headerSize >= 36) h.paletteEntries = Le32(p + 32);
+    if (h.headerSize >= 20) h.compression = le::U32(p + 16);
+    if (h.headerSize >= 24) h.sizeImage = le::U32(p + 20);
+    if (h.headerSize >= 36) h.paletteEntries = le::U32(p + 32);
     // OS/2 2.x reuses 3 and 4 for Huffman and RLE24.
     if (h.headerSize != 40 && h.headerSize < 52 && (h.compression == 3 || h.compression == 4)) {
       throw PictureError("BMP: unsupported OS/2 compression");
@@ -61,12 +62,12 @@ DibHeader ParseHeader(std::span<const uint8_t> dib, bool icon) {
   if (h.compression == kBiBitfields || h.compression == kBiAlphaBitfields) {
     h.hasMasks = true;
     if (h.headerSize >= 52) {
-      for (int i = 0; i < 3; ++i) h.masks[i] = Le32(p + 40 + 4 * i);
-      if (h.headerSize >= 56) h.masks[3] = Le32(p + 52);
+      for (int i = 0; i < 3; ++i) h.masks[i] = le::U32(p + 40 + 4 * i);
+      if (h.headerSize >= 56) h.masks[3] = le::U32(p + 52);
     } else {
       const int n = h.compression == kBiAlphaBitfields ? 4 : 3;
       if (dib.size() < h.headerSize + 4u * n) Damaged("truncated bit fields");
-      for (int i = 0; i < n; ++i) h.masks[i] = Le32(p + h.headerSize + 4 * i);
+      for (int i = 0; i < n; ++i) h.masks[i] = le::U32(p + h.headerSize + 4 * i);
       h.masksEnd += 4u * n;
     }
   }
@@ -245,7 +246,7 @@ Bitmap32 DecodeDib(std::span<const uint8_t> dib, int64_t pixelOffset, bool icon)
       }
       case 16:
         for (int x = 0; x < w; ++x) {
-          const uint32_t v = Le16(s + 2 * x);
+          const uint32_t v = le::U16(s + 2 * x);
           const uint32_t a = masks[3] ? ca.Get(v) : 255;
           d[x] = (a << 24) | (cr.Get(v) << 16) | (cg.Get(v) << 8) | cb.Get(v);
         }
@@ -255,10 +256,10 @@ Bitmap32 DecodeDib(std::span<const uint8_t> dib, int64_t pixelOffset, bool icon)
         break;
       case 32:
         if (plain32) {
-          for (int x = 0; x < w; ++x) d[x] = Le32(s + 4 * x);
+          for (int x = 0; x < w; ++x) d[x] = le::U32(s + 4 * x);
         } else {
           for (int x = 0; x < w; ++x) {
-            const uint32_t v = Le32(s + 4 * x);
+            const uint32_t v = le::U32(s + 4 * x);
             const uint32_t a = masks[3] ? ca.Get(v) : 255;
             d[x] = (a << 24) | (cr.Get(v) << 16) | (cg.Get(v) << 8) | cb.Get(v);
           }
@@ -295,7 +296,7 @@ Bitmap32 DecodeDib(std::span<const uint8_t> dib, int64_t pixelOffset, bool icon)
 
 bool LooksLikeDibHeader(std::span<const uint8_t> data) {
   if (data.size() < 4) return false;
-  switch (Le32(data.data())) {
+  switch (le::U32(data.data())) {
     case 12: case 16: case 40: case 52: case 56: case 64: case 108: case 124: return true;
     default: return false;
   }
@@ -306,7 +307,7 @@ bool LooksLikeDibHeader(std::span<const uint8_t> data) {
 Bitmap32 DecodeBmp(std::span<const uint8_t> data) {
   if (data.size() >= 2 && data[0] == 'B' && data[1] == 'M') {
     if (data.size() < 18) Damaged("truncated header");
-    const uint32_t offBits = Le32(data.data() + 10);
+    const uint32_t offBits = le::U32(data.data() + 10);
     const int64_t pixelOffset = offBits >= 14 ? int64_t{offBits} - 14 : -1;
     return DecodeDib(data.subspan(14), pixelOffset, false);
   }
@@ -316,10 +317,10 @@ Bitmap32 DecodeBmp(std::span<const uint8_t> data) {
 }
 
 Bitmap32 DecodeIco(std::span<const uint8_t> data) {
-  if (data.size() < 6 || Le16(data.data()) != 0 || (Le16(data.data() + 2) != 1 && Le16(data.data() + 2) != 2)) {
+  if (data.size() < 6 || le::U16(data.data()) != 0 || (le::U16(data.data() + 2) != 1 && le::U16(data.data() + 2) != 2)) {
     throw PictureError("not an icon file");
   }
-  const size_t count = Le16(data.data() + 4);
+  const size_t count = le::U16(data.data() + 4);
   if (count == 0) throw PictureError("icon has no images");
   if (data.size() < 6 + 16 * count) throw PictureError("icon: truncated directory");
 
@@ -330,7 +331,7 @@ Bitmap32 DecodeIco(std::span<const uint8_t> data) {
   int bestBpp = -1;
   for (size_t i = 0; i < count; ++i) {
     const uint8_t* e = data.data() + 6 + 16 * i;
-    const uint32_t size = Le32(e + 8), offset = Le32(e + 12);
+    const uint32_t size = le::U32(e + 8), offset = le::U32(e + 12);
     if (offset >= data.size() || size == 0) continue;
     std::span<const uint8_t> image = data.subspan(offset, std::min<size_t>(size, data.size() - offset));
     int64_t w, h;
@@ -341,10 +342,10 @@ Bitmap32 DecodeIco(std::span<const uint8_t> data) {
       h = (int64_t{image[20]} << 24) | (int64_t{image[21]} << 16) | (int64_t{image[22]} << 8) | image[23];
       bpp = 32;
     } else {
-      if (image.size() < 16 || Le32(image.data()) < 16) continue;
-      w = static_cast<int32_t>(Le32(image.data() + 4));
-      h = std::abs(int64_t{static_cast<int32_t>(Le32(image.data() + 8))}) / 2;
-      bpp = Le16(image.data() + 14);
+      if (image.size() < 16 || le::U32(image.data()) < 16) continue;
+      w = static_cast<int32_t>(le::U32(image.data() + 4));
+      h = std::abs(int64_t{static_cast<int32_t>(le::U32(image.data() + 8))}) / 2;
+      bpp = le::U16(image.data() + 14);
     }
     if (w <= 0 || h <= 0) continue;
     if (w * h > bestArea || (w * h == bestArea && bpp > bestBpp)) {

@@ -18,12 +18,7 @@ void CheckPictureSize(int64_t width, int64_t height);
 // checked before allocating, so that a tiny file cannot claim a huge picture.
 void CheckDataCanFill(size_t dataBytes, int64_t rawBytes, int64_t maxExpansion);
 
-// Little-endian field readers; the caller checks the bounds.
-inline uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-inline uint32_t Le32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
+// Little-endian fields appended to an encoder's output (readers: ByteOrder.h).
 inline void PutLe16(std::vector<uint8_t>& out, uint32_t v) {
   out.push_back(static_cast<uint8_t>(v));
   out.push_back(static_cast<uint8_t>(v >> 8));

@@ -13,6 +13,7 @@
 
 #include "gfx/CodecCommon.h"
 #include "gfx/Orientation.h"
+#include "gfx/PixelMath.h"
 
 namespace glimmer::codec {
 
@@ -114,7 +115,7 @@ void DecodeInto(std::span<const uint8_t> data, int scaleDenom, Bitmap32* out, Jp
       for (JDIMENSION x = 0; x < cinfo.output_width; ++x, s += 4) {
         uint32_t c = s[0], m = s[1], y = s[2], k = s[3];
         if (!inverted) c = 255 - c, m = 255 - m, y = 255 - y, k = 255 - k;
-        uint32_t r = (c * k + 127) / 255, g = (m * k + 127) / 255, b = (y * k + 127) / 255;
+        uint32_t r = MulDiv255(c, k), g = MulDiv255(m, k), b = MulDiv255(y, k);
         dst[x] = 0xFF000000u | (r << 16) | (g << 8) | b;
       }
     }

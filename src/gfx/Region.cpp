@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "gfx/PolygonSpans.h"
+
 namespace glimmer {
 
 namespace {
@@ -34,13 +36,6 @@ int EllipseRowCount(int64_t ew, int64_t eh, int64_t t) {
   if ((k - (ew - 1)) % 2 != 0) --k;
   return k < 0 ? 0 : static_cast<int>(k + 1);
 }
-
-int64_t FloorDiv(int64_t a, int64_t b) {  // b > 0
-  int64_t q = a / b;
-  if ((a % b != 0) && (a < 0)) --q;
-  return q;
-}
-int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
 
 // Calls f(y, first, last) once per row present in the sorted span list;
 // [first, last) are the row's spans.
@@ -163,31 +158,18 @@ Region Region::Ellipse(const Rect& box) {
   return RoundRect(r, r.Width(), r.Height());
 }
 
-namespace {
-
-// First pixel whose centre lies at or right of the edge (x0, y0)-(x1, y1),
-// y0 < y1, on row y (sampled at y + 0.5).
-inline int64_t EdgeCrossing(int64_t x0, int64_t y0, int64_t x1, int64_t y1, int64_t y) {
-  const int64_t dy = y1 - y0;
-  return CeilDiv((2 * x0 - 1) * dy + (2 * (y - y0) + 1) * (x1 - x0), 2 * dy);
-}
-
-}  // namespace
-
-// A triangle crosses each of its rows on the long edge and on one short edge,
-// with opposite directions: the general scan below reduced to that, as the
-// shape effects build up to fifty triangles per frame.
+// A triangle crosses each of its rows once on either side: the monotone
+// scan, as the shape effects build up to fifty triangles per frame.
 Region Region::TriangleSpans(Point a, Point b, Point c) {
-  if (a.Y > b.Y) std::swap(a, b);
-  if (b.Y > c.Y) std::swap(b, c);
-  if (a.Y > b.Y) std::swap(a, b);
+  const Point corners[3] = {a, b, c};
+  MonotoneSpans shape(corners, 3);
   Region out;
-  if (a.Y == c.Y) return out;
-  out.spans_.reserve(static_cast<size_t>(c.Y - a.Y));
-  for (int64_t y = a.Y; y < c.Y; ++y) {
-    int64_t xl = EdgeCrossing(a.X, a.Y, c.X, c.Y, y);
-    int64_t xs = y < b.Y ? EdgeCrossing(a.X, a.Y, b.X, b.Y, y) : EdgeCrossing(b.X, b.Y, c.X, c.Y, y);
-    int64_t x0 = std::min(xl, xs), x1 = std::max(xl, xs);
+  if (!shape.Valid() || shape.Top() >= shape.Bottom()) return out;
+  out.spans_.reserve(static_cast<size_t>(shape.Bottom() - shape.Top()));
+  shape.StartAt(shape.Top());
+  for (int64_t y = shape.Top(); y < shape.Bottom(); ++y) {
+    int64_t x0, x1;
+    shape.Row(y, x0, x1);
     if (x0 < x1) out.spans_.push_back(Span{static_cast<int>(y), static_cast<int>(x0), static_cast<int>(x1)});
   }
   return out;
@@ -197,61 +179,10 @@ Region Region::Polygon(const std::vector<Point>& points, PolyFillMode mode) {
   Region out;
   if (points.size() < 3) return out;
   if (points.size() == 3) return TriangleSpans(points[0], points[1], points[2]);
-  // A pixel is inside when its centre is: rows are sampled at y + 0.5 and an
-  // edge spanning rows [yTop, yBottom) crosses them; a crossing at x starts
-  // the pixels whose centre lies at or right of x.
-  struct Edge {
-    int64_t x0, y0, x1, y1;
-    int dir;
-  };
-  std::vector<Edge> edges;
-  edges.reserve(points.size());
-  int64_t minY = INT64_MAX, maxY = INT64_MIN;
-  for (size_t i = 0; i < points.size(); ++i) {
-    const Point& p = points[i];
-    const Point& q = points[(i + 1) % points.size()];
-    if (p.Y == q.Y) continue;
-    Edge e = p.Y < q.Y ? Edge{p.X, p.Y, q.X, q.Y, 1} : Edge{q.X, q.Y, p.X, p.Y, -1};
-    edges.push_back(e);
-    minY = std::min(minY, e.y0);
-    maxY = std::max(maxY, e.y1);
-  }
-  if (edges.empty()) return out;
-  std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.y0 < b.y0; });
-
-  struct Crossing {
-    int x;
-    int dir;
-  };
-  std::vector<const Edge*> active;
-  std::vector<Crossing> xs;
-  size_t next = 0;
-  for (int64_t y = minY; y < maxY; ++y) {
-    while (next < edges.size() && edges[next].y0 <= y) active.push_back(&edges[next++]);
-    active.erase(std::remove_if(active.begin(), active.end(), [y](const Edge* e) { return e->y1 <= y; }),
-                 active.end());
-    xs.clear();
-    for (const Edge* e : active) {
-      // First pixel px with px + 0.5 >= x0 + (y + 0.5 - y0)(x1 - x0)/(y1 - y0).
-      const int64_t dy = e->y1 - e->y0;
-      const int64_t num = (2 * e->x0 - 1) * dy + (2 * (y - e->y0) + 1) * (e->x1 - e->x0);
-      xs.push_back(Crossing{static_cast<int>(CeilDiv(num, 2 * dy)), e->dir});
-    }
-    std::sort(xs.begin(), xs.end(), [](const Crossing& a, const Crossing& b) { return a.x < b.x; });
-    int winding = 0;
-    const size_t rowStart = out.spans_.size();
-    for (size_t j = 0; j + 1 < xs.size(); ++j) {
-      winding += mode == PolyFillMode::Winding ? xs[j].dir : 1;
-      bool inside = mode == PolyFillMode::Winding ? winding != 0 : (winding & 1) != 0;
-      int x0 = xs[j].x, x1 = xs[j + 1].x;
-      if (!inside || x0 >= x1) continue;
-      if (out.spans_.size() > rowStart && out.spans_.back().X1 >= x0) {
-        out.spans_.back().X1 = std::max(out.spans_.back().X1, x1);
-      } else {
-        out.spans_.push_back(Span{static_cast<int>(y), x0, x1});
-      }
-    }
-  }
+  PolygonSpans shape(points.data(), points.size(), mode == PolyFillMode::Winding);
+  shape.ForEach(INT64_MIN, INT64_MAX, [&out](int64_t y, int64_t x0, int64_t x1) {
+    out.spans_.push_back(Span{static_cast<int>(y), static_cast<int>(x0), static_cast<int>(x1)});
+  });
   return out;
 }
 

@@ -7,17 +7,14 @@
 #include <emmintrin.h>
 #endif
 
+#include "gfx/Arith.h"
+#include "gfx/PixelMath.h"
+
 namespace glimmer {
 
 namespace {
 
 using i128 = __int128;
-
-i128 FloorDiv(i128 a, i128 b) {  // b > 0
-  i128 q = a / b;
-  if (a % b != 0 && a < 0) --q;
-  return q;
-}
 
 // Weighted sum of up to four channels packed two per 32-bit word
 // (0x00AA00GG, 0x00RR00BB): weights sum to 256, so no lane overflows.
@@ -128,7 +125,8 @@ LinearScaler::LinearScaler(const Bitmap32& src, const Rect& dstRect, const Rect&
   }
 }
 
-void LinearScaler::ScaleRow(int y, Pixel* out) {
+template <bool Vector>
+void LinearScaler::ScaleRowWith(int y, Pixel* out) {
   const Tap& ty = yAxis_.Taps[y - visible_.Top];
   const uint16_t* wy = yAxis_.Weights.data() + ty.WeightIndex;
   const int x0 = xAxis_.SrcStart;
@@ -145,7 +143,9 @@ void LinearScaler::ScaleRow(int y, Pixel* out) {
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
     const __m128i half = _mm_set1_epi16(128);
-    if (ty.Count == 2) {
+    if constexpr (!Vector) {
+      // The scalar twin leaves every pixel to the loop after these.
+    } else if (ty.Count == 2) {
       const uint8_t* r0 = reinterpret_cast<const uint8_t*>(src_.Row(ty.First) + x0);
       const uint8_t* r1 = reinterpret_cast<const uint8_t*>(src_.Row(ty.First + 1) + x0);
       const __m128i w0 = _mm_set1_epi16(static_cast<short>(wy[0]));
@@ -194,7 +194,7 @@ void LinearScaler::ScaleRow(int y, Pixel* out) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i half = _mm_set1_epi16(128);
     const uint16_t* pw = pairWeights_.data();
-    for (; i + 1 < n; i += 2) {
+    for (; Vector && i + 1 < n; i += 2) {
       __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(col + tx[i].First - x0));
       __m128i c = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(col + tx[i + 1].First - x0));
       a = _mm_mullo_epi16(_mm_unpacklo_epi8(a, zero),
@@ -224,6 +224,9 @@ void LinearScaler::ScaleRow(int y, Pixel* out) {
   }
 }
 
+template void LinearScaler::ScaleRowWith<true>(int, Pixel*);
+template void LinearScaler::ScaleRowWith<false>(int, Pixel*);
+
 void DrawScaled(Bitmap32& dst, const Rect& dstRect, const Bitmap32& src, ScaleMode mode) {
   if (dst.Empty() || src.Empty() || dstRect.IsEmpty()) return;
   LinearScaler scaler(src, dstRect, dst.BoundsRect());
@@ -245,13 +248,12 @@ void DrawScaled(Bitmap32& dst, const Rect& dstRect, const Bitmap32& src, ScaleMo
       case ScaleMode::Opaque: {
         const Pixel* s = sourceRow(y, d);
         if (s != d) std::memcpy(d, s, static_cast<size_t>(n) * sizeof(Pixel));
-        if (mode == ScaleMode::Opaque)
-          for (int x = 0; x < n; ++x) d[x] |= 0xFF000000u;
+        if (mode == ScaleMode::Opaque) MakeOpaque(d, static_cast<size_t>(n));
         break;
       }
       case ScaleMode::Colour: {
         const Pixel* s = sourceRow(y, row.data());
-        for (int x = 0; x < n; ++x) d[x] = (s[x] & 0x00FFFFFFu) | (d[x] & 0xFF000000u);
+        for (int x = 0; x < n; ++x) d[x] = (s[x] & ~kAlphaMask) | (d[x] & kAlphaMask);
         break;
       }
       case ScaleMode::Blend: {
@@ -263,7 +265,7 @@ void DrawScaled(Bitmap32& dst, const Rect& dstRect, const Bitmap32& src, ScaleMo
           // Colours blend by a; coverage accumulates as in "over".
           const uint32_t da = d[x] >> 24;
           const uint32_t outA = a + MulDiv255(da, 255 - a);
-          d[x] = (BlendColour(d[x], p, a) & 0x00FFFFFFu) | (outA << 24);
+          d[x] = (BlendColour(d[x], p, a) & ~kAlphaMask) | (outA << 24);
         }
         break;
       }

@@ -22,7 +22,9 @@ class LinearScaler {
   const Rect& Visible() const { return visible_; }
   // Writes Visible().Width() pixels of destination row y (Visible().Top <= y
   // < Visible().Bottom), all four channels filtered alike.
-  void ScaleRow(int y, Pixel* out);
+  void ScaleRow(int y, Pixel* out) { ScaleRowWith<true>(y, out); }
+  // The same without the SSE2 passes: the twin a test compares them with.
+  void ScaleRowScalar(int y, Pixel* out) { ScaleRowWith<false>(y, out); }
 
   // Per destination coordinate, the source indices and weights (sum 256).
   struct Tap {
@@ -42,6 +44,9 @@ class LinearScaler {
   static Axis MakeAxis(int srcLen, int dstLen, int from, int to);
 
  private:
+  template <bool Vector>
+  void ScaleRowWith(int y, Pixel* out);
+
   const Bitmap32& src_;
   Rect visible_;
   Axis xAxis_;
@@ -60,24 +65,5 @@ enum class ScaleMode {
 // Draws the whole of src scaled into dstRect of dst (clipped to dst) with the
 // linear filter. Nothing happens when either bitmap or the rectangle is empty.
 void DrawScaled(Bitmap32& dst, const Rect& dstRect, const Bitmap32& src, ScaleMode mode);
-
-// x * a / 255 rounded, for x, a in 0..255.
-inline uint32_t MulDiv255(uint32_t x, uint32_t a) {
-  uint32_t t = x * a + 128;
-  return (t + (t >> 8)) >> 8;
-}
-
-// dst + (src - dst) * a / 255 per colour channel, rounded; dst's alpha byte
-// is kept.
-inline Pixel BlendColour(Pixel dst, Pixel src, uint32_t a) {
-  if (a == 0) return dst;
-  if (a >= 255) return (src & 0x00FFFFFFu) | (dst & 0xFF000000u);
-  const uint32_t na = 255 - a;
-  auto channel = [&](int shift) {
-    uint32_t t = ((src >> shift) & 0xFFu) * a + ((dst >> shift) & 0xFFu) * na + 128;
-    return ((t + (t >> 8)) >> 8) << shift;
-  };
-  return (dst & 0xFF000000u) | channel(16) | channel(8) | channel(0);
-}
 
 }  // namespace glimmer

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "gfx/ImageCodec.h"
-#include "package/ByteOrder.h"
+#include "gfx/ByteOrder.h"
 
 namespace glimmer {
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <fstream>
 
-#include "package/ByteOrder.h"
+#include "gfx/ByteOrder.h"
 
 namespace glimmer {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "package/ByteOrder.h"
+#include "gfx/ByteOrder.h"
 
 namespace glimmer {
 namespace {

@@ -4,7 +4,8 @@
 #include <new>
 #include <utility>
 
-#include "package/ByteOrder.h"
+#include "gfx/ByteOrder.h"
+#include "gfx/PixelMath.h"
 #include "package/Trace.h"
 #include "platform/Random.h"
 
@@ -63,13 +64,6 @@ std::vector<Entry> ReadTable(ByteSource& src, const Package& pkg, int64_t pos, i
     }
   }
   return table;
-}
-
-ColorValue RandomColor(Random& random) {
-  const uint32_t blue = static_cast<uint32_t>(random.Next(256));
-  const uint32_t green = static_cast<uint32_t>(random.Next(256));
-  const uint32_t red = static_cast<uint32_t>(random.Next(256));
-  return red | (green << 8) | (blue << 16);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "package/ByteOrder.h"
+#include "gfx/ByteOrder.h"
 #include "package/ItemExtraction.h"
 #include "package/UniqueFd.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "package/ByteOrder.h"
+#include "gfx/ByteOrder.h"
 
 namespace glimmer {
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "package/EffectCount.h"
 #include "package/PackageFormat.h"
 #include "platform/RegistryStore.h"
 
@@ -73,9 +74,6 @@ class CheckList final : public CheckListModel {
  private:
   std::vector<bool> checks_;
 };
-
-// The number of effects in the panel's list.
-inline constexpr int kEffectCount = 116;
 
 // Every effect once, in number order.
 std::string AllEffects();

@@ -11,16 +11,14 @@
 #include <utility>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "gfx/Arith.h"
+#include "gfx/PixelMath.h"
+#include "gfx/PixelRows.h"
+#include "gfx/PolygonSpans.h"
 #include "gfx/Region.h"
 #include "gfx/Resample.h"
 #include "package/Trace.h"
 #include "slides/Fitting.h"
-#include "slides/PolygonSpans.h"
 
 namespace glimmer {
 
@@ -42,21 +40,9 @@ Pixel GradientStep(Color color1, Color color2, int i, int n) {
 
 namespace {
 
-// Fills a run of pixels. The runs here are mostly a few pixels long, too
-// short for the library fill to pay off; four pixels per store, the last
-// store overlapping the one before, keeps the loop short and its branches
-// few.
+// Fills [p, end); nothing when end <= p.
 inline void FillPixels(Pixel* p, Pixel* end, Pixel value) {
-  const ptrdiff_t n = end - p;
-#if defined(__SSE2__)
-  if (n >= 4) {
-    const __m128i v = _mm_set1_epi32(static_cast<int>(value));
-    for (Pixel* q = p; q < end - 4; q += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(q), v);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(end - 4), v);
-    return;
-  }
-#endif
-  for (ptrdiff_t i = 0; i < n; ++i) p[i] = value;
+  if (end > p) FillRow(p, static_cast<size_t>(end - p), value);
 }
 
 // Paints shapes from the last to the first, each pixel only where no later
@@ -401,7 +387,7 @@ void DrawNatural(Bitmap32& canvas, const Rect& area, int x, int y, const Bitmap3
       if (a == 255) {
         t[i] = s[i];
       } else if (a != 0) {
-        t[i] = BlendColour(t[i], s[i], a) | 0xFF000000u;
+        t[i] = Opaque(BlendColour(t[i], s[i], a));
       }
     }
   }

@@ -4,6 +4,8 @@
 #include <array>
 
 #include "gfx/Arith.h"
+#include "gfx/ByteOrder.h"
+#include "gfx/PixelMath.h"
 #include "gfx/ImageCodec.h"
 #include "gfx/Resample.h"
 
@@ -84,18 +86,15 @@ std::string MaskFileName(int format) {
 
 int BmpBitsPerPixel(std::span<const uint8_t> data) {
   if (data.size() < 30 || data[0] != 'B' || data[1] != 'M') return 0;
-  const uint32_t headerSize = data[14] | (data[15] << 8) | (data[16] << 16) | (uint32_t{data[17]} << 24);
-  if (headerSize == 12) return data[24] | (data[25] << 8);  // BITMAPCOREHEADER
-  return data[28] | (data[29] << 8);
+  if (le::U32(&data[14]) == 12) return le::U16(&data[24]);  // BITMAPCOREHEADER
+  return le::U16(&data[28]);
 }
 
 Bitmap32 DecodeMask(std::span<const uint8_t> data, int format) {
   if (format == kMaskBmp) {
     Bitmap32 mask = DecodePicture(data, "bmp");
     if (BmpBitsPerPixel(data) != 32) {
-      for (Pixel& p : std::span(mask.Bits(), static_cast<size_t>(mask.Width()) * mask.Height())) {
-        p |= 0xFF000000u;
-      }
+      MakeOpaque(mask);
     }
     return mask;
   }
@@ -103,7 +102,7 @@ Bitmap32 DecodeMask(std::span<const uint8_t> data, int format) {
   // Drawn over black: transparent parts stay black, then everything opaque.
   Pixel* p = picture.Bits();
   const size_t n = static_cast<size_t>(picture.Width()) * picture.Height();
-  for (size_t i = 0; i < n; ++i) p[i] = BlendColour(0xFF000000u, p[i], p[i] >> 24) | 0xFF000000u;
+  for (size_t i = 0; i < n; ++i) p[i] = Opaque(BlendColour(kAlphaMask, p[i], p[i] >> 24));
   return picture;
 }
 

@@ -4,11 +4,10 @@
 #include <new>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "gfx/Arith.h"
+#include "gfx/PixelMath.h"
+#include "gfx/PixelRows.h"
 #include "gfx/Resample.h"
 
 namespace glimmer {
@@ -136,48 +135,6 @@ PanelPlacement PlaceMoviePanel(int mode, const Rect& movieRect, int SW, int SH, 
 
 namespace {
 
-// Blends picture over frame by the mask's blue channel, taken over opaque
-// black by the mask's own alpha when maskAlpha is set: BlendColour with that
-// opacity, pixel by pixel, four pixels at a time where SSE2 is there (all the
-// products and roundings fit 16-bit lanes).
-void BlendRowThroughMask(Pixel* frame, const Pixel* picture, const Pixel* mask, int n, bool maskAlpha) {
-  int x = 0;
-#if defined(__SSE2__)
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i low = _mm_set1_epi32(0xFF);
-  const __m128i half = _mm_set1_epi16(128);
-  const __m128i full = _mm_set1_epi16(255);
-  const __m128i alphaByte = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-  // (t + (t >> 8)) >> 8 with t = product + 128: x / 255 rounded.
-  auto divide255 = [&](__m128i product) {
-    const __m128i t = _mm_add_epi16(product, half);
-    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
-  };
-  for (; x + 4 <= n; x += 4) {
-    const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask + x));
-    __m128i a = _mm_and_si128(m, low);  // 0..255 in each 32-bit lane
-    if (maskAlpha) a = divide255(_mm_mullo_epi16(a, _mm_srli_epi32(m, 24)));
-    // Spread each pixel's opacity over its four bytes, then over 16-bit lanes.
-    a = _mm_or_si128(a, _mm_slli_epi32(a, 8));
-    a = _mm_or_si128(a, _mm_slli_epi32(a, 16));
-    const __m128i aLo = _mm_unpacklo_epi8(a, zero), aHi = _mm_unpackhi_epi8(a, zero);
-    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(picture + x));
-    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(frame + x));
-    const __m128i lo = divide255(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(s, zero), aLo),
-                                               _mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), _mm_sub_epi16(full, aLo))));
-    const __m128i hi = divide255(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(s, zero), aHi),
-                                               _mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), _mm_sub_epi16(full, aHi))));
-    const __m128i blended = _mm_packus_epi16(lo, hi);
-    const __m128i out = _mm_or_si128(_mm_andnot_si128(alphaByte, blended), _mm_and_si128(alphaByte, d));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(frame + x), out);
-  }
-#endif
-  for (; x < n; ++x) {
-    const uint32_t a = maskAlpha ? MulDiv255(mask[x] & 0xFFu, mask[x] >> 24) : (mask[x] & 0xFFu);
-    frame[x] = BlendColour(frame[x], picture[x], a);
-  }
-}
-
 void ComposeThroughMask(const Bitmap32& picture, Bitmap32& frame, const Rect& rect, const Bitmap32& mask) {
   if (mask.Empty()) return;  // black mask buffer: nothing of the picture shows
   LinearScaler pictureScaler(picture, rect, frame.BoundsRect());
@@ -196,7 +153,7 @@ void ComposeThroughMask(const Bitmap32& picture, Bitmap32& frame, const Rect& re
     maskScaler = &holder.back();
   } catch (const std::bad_alloc&) {
     stretchedMask.SetSize(v.Width(), v.Height());
-    stretchedMask.Clear(0xFF000000u);
+    stretchedMask.Clear(kAlphaMask);
     StretchCopy(stretchedMask, Offset(rect, -v.Left, -v.Top), mask, mask.BoundsRect());
     plainMask = true;
   }
@@ -209,7 +166,8 @@ void ComposeThroughMask(const Bitmap32& picture, Bitmap32& frame, const Rect& re
       maskScaler->ScaleRow(y, maskRow.data());
       m = maskRow.data();
     }
-    BlendRowThroughMask(frame.Row(y) + v.Left, pictureRow.data(), m, v.Width(), !plainMask);
+    // By the mask's blue byte, taken over opaque black by its alpha.
+    BlendThroughMaskRow(frame.Row(y) + v.Left, pictureRow.data(), m, static_cast<size_t>(v.Width()), !plainMask);
   }
 }
 

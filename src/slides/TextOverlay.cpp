@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "gfx/Arith.h"
+#include "gfx/PixelMath.h"
 #include "gfx/Resample.h"
 #include "slides/Font.h"
 
@@ -125,7 +126,7 @@ void PaintMask(Bitmap32& frame, const CoverageMask& mask, int x, int y, Pixel co
     Pixel* row = frame.Row(fy);
     for (int fx = r.Left; fx < r.Right; ++fx) {
       const uint32_t a = mask.At(fx - x, fy - y);
-      if (a != 0) row[fx] = BlendColour(row[fx], colour, a) | 0xFF000000u;
+      if (a != 0) row[fx] = Opaque(BlendColour(row[fx], colour, a));
     }
   }
 }

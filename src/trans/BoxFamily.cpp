@@ -4,7 +4,7 @@
 #include "gfx/Arith.h"
 #include "gfx/Region.h"
 #include "trans/RegionEffects.h"
-#include "trans/TransThread.h"
+#include "trans/EffectFrames.h"
 
 namespace glimmer {
 
@@ -52,43 +52,42 @@ std::vector<Rect> BoxInRects(int w, int h, int n) {
   return out;
 }
 
-void TTransThread::BoxOutEffect(TransTarget& target, Bitmap32& picture, int w, int h, int delay) {
-  (void)target, (void)picture, (void)delay;
-  const std::vector<Rect> boxes = BoxOutRects(w, h, Steps());
-  for (const Rect& box : boxes) {
-    if (Aborted()) break;
-    FrameStart();
-    SrcRect = DstRect = box;
-    ShowNewRect();
-    FrameWait();
-  }
-}
+namespace {
 
-void TTransThread::BoxInEffect(TransTarget& target, Bitmap32& picture, int w, int h, int delay) {
-  (void)target, (void)delay;
-  const std::vector<Rect> boxes = BoxInRects(w, h, Steps());
-  const Rect whole = SizeRect(w, h);
-  // Each frame is the new picture with the old one inside the box. The boxes
-  // only shrink, so after the first frame only the strips between the
-  // previous box and this one change: copying the new picture there gives
-  // the same buffer as the two whole-picture draws.
-  bool first = true;
-  Rect previous;
-  for (const Rect& box : boxes) {
-    if (Aborted()) break;
-    FrameStart();
-    if (first) {
-      CopyRect(WorkBuffer, 0, 0, picture, whole);
-      CopyRect(WorkBuffer, box.Left, box.Top, OldPicture, box);
-      first = false;
+// Each frame is the new picture with the old one inside the box.
+class BoxInEffectFrames : public EffectFrames {
+ public:
+  BoxInEffectFrames(int w, int h, int n, const FramePictures& pictures)
+      : boxes_(BoxInRects(w, h, n)), whole_(SizeRect(w, h)), p_(pictures) {}
+  FramePacing Pacing() const override { return FramePacing::StopBeforeFrame; }
+  int FrameCount() const override { return static_cast<int>(boxes_.size()); }
+  void DrawFrame(int k, FrameSink& sink) override {
+    const Rect& box = boxes_[k];
+    if (k == 0) {
+      CopyRect(p_.Work, 0, 0, p_.New, whole_);
+      CopyRect(p_.Work, box.Left, box.Top, p_.Old, box);
     } else {
-      CopyThroughRegion(WorkBuffer, picture, Region::FromRect(previous).Subtract(Region::FromRect(box)).Clip(whole));
+      // The boxes only shrink, so after the first frame only the strips
+      // between the previous box and this one change: copying the new
+      // picture there gives the same buffer as the two whole-picture draws.
+      const Region strips = Region::FromRect(boxes_[k - 1]).Subtract(Region::FromRect(box)).Clip(whole_);
+      CopyThroughRegion(p_.Work, p_.New, strips);
     }
-    previous = box;
-    SrcRect = DstRect = whole;
-    ShowWorkRect();
-    FrameWait();
+    sink.Publish(PublishKind::Work, whole_, whole_);
   }
+
+ private:
+  std::vector<Rect> boxes_;
+  Rect whole_;
+  FramePictures p_;
+};
+
+}  // namespace
+
+EffectFramesPtr BoxOutFrames(int w, int h, int n) { return NewRectFrames(BoxOutRects(w, h, n)); }
+
+EffectFramesPtr BoxInFrames(int w, int h, int n, const FramePictures& pictures) {
+  return std::make_unique<BoxInEffectFrames>(w, h, n, pictures);
 }
 
 }  // namespace glimmer

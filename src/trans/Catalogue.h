@@ -1,9 +1,11 @@
 // The numbered transition effects: number, the name shown to the user, and
-// the family routine with its sub-index that runs it.
+// the family with its sub-index that runs it.
 #pragma once
 
 #include <array>
 #include <string_view>
+
+#include "package/EffectCount.h"
 
 namespace glimmer {
 
@@ -15,8 +17,6 @@ struct EffectInfo {
   EffectFamily Family;
   int SubIndex;  // 1-based within the family; 0 for box out and box in
 };
-
-inline constexpr int kEffectCount = 116;
 
 // Effect i + 1 at index i.
 const std::array<EffectInfo, kEffectCount>& EffectCatalogue();

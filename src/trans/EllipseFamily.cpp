@@ -5,7 +5,7 @@
 #include "gfx/Arith.h"
 #include "gfx/Region.h"
 #include "trans/RegionEffects.h"
-#include "trans/TransThread.h"
+#include "trans/EffectFrames.h"
 
 namespace glimmer {
 
@@ -23,6 +23,11 @@ int ShrinkingCorner(int extent, int i, int n) {
 
 }  // namespace
 
+bool EllipseDone(int sub, int i, int n) {
+  if (sub < 1 || sub > 6) return true;
+  return sub <= 2 ? i > n / 1.5L : i > 1.5L * n;
+}
+
 RegionFrame EllipseRegionForFrame(int sub, int i, int w, int h, int n) {
   RequireDivisor(n);
   RegionFrame out;
@@ -30,7 +35,7 @@ RegionFrame EllipseRegionForFrame(int sub, int i, int w, int h, int n) {
     out.Done = true;
     return out;
   }
-  out.Done = sub <= 2 ? i > n / 1.5L : i > 1.5L * n;
+  out.Done = EllipseDone(sub, i, n);
   const int cw = Ceil(static_cast<Real>(w) / n);
   const int ch = Ceil(static_cast<Real>(h) / n);
   const Rect picture = SizeRect(w, h);
@@ -85,36 +90,30 @@ RegionFrame EllipseRegionForFrame(int sub, int i, int w, int h, int n) {
   return out;
 }
 
-int EllipseFrameCount(int sub, int w, int h, int n) {
+int EllipseFrameCount(int sub, int n) {
+  RequireDivisor(n);
   int i = 0;
-  while (!EllipseRegionForFrame(sub, i, w, h, n).Done) ++i;
+  while (!EllipseDone(sub, i, n)) ++i;
   return i + 1;
 }
 
-void TTransThread::EllipseEffect(TransTarget& target, Bitmap32& picture, int w, int h, int sub, int delay) {
-  (void)target, (void)delay;
-  const int n = Steps();
-  const Rect whole = SizeRect(w, h);
-  CopyRect(WorkBuffer, 0, 0, OldPicture, whole);
-  int i = 0;
-  bool done = false;
-  // Copies are never undone and nothing else draws into WorkBuffer, so the
-  // pixels revealed by earlier frames already hold the new picture: copying
-  // only the part of the region not revealed yet gives the same buffer.
-  Region revealed;
-  while (!Aborted() && !done) {
-    FrameStart();
-    RegionFrame frame = EllipseRegionForFrame(sub, i, w, h, n);
-    done = frame.Done;
-    if (frame.HasRegion) {
-      CopyThroughRegion(WorkBuffer, picture, frame.R.Subtract(revealed));
-      revealed = revealed.Union(frame.R);
-    }
-    SrcRect = DstRect = whole;
-    ShowWorkRect();
-    ++i;
-    FrameWait();
-  }
+namespace {
+
+class EllipseEffectFrames : public RegionFrames {
+ public:
+  EllipseEffectFrames(int sub, int w, int h, int n, const FramePictures& pictures)
+      : RegionFrames(pictures), sub_(sub), w_(w), h_(h), n_(n), count_(EllipseFrameCount(sub, n)) {}
+  int FrameCount() const override { return count_; }
+  void DrawFrame(int k, FrameSink& sink) override { ShowGrowing(EllipseRegionForFrame(sub_, k, w_, h_, n_).R, sink); }
+
+ private:
+  int sub_, w_, h_, n_, count_;
+};
+
+}  // namespace
+
+EffectFramesPtr EllipseFrames(int sub, int w, int h, int n, const FramePictures& pictures) {
+  return std::make_unique<EllipseEffectFrames>(sub, w, h, n, pictures);
 }
 
 }  // namespace glimmer

@@ -19,17 +19,9 @@ struct FadeLayer {
 // and then the new one over black.
 FadeLayer FadeLayerAt(int sub, int v);
 
-// dst := each colour channel of p weighted a/255 and of b weighted
-// (255-a)/255, rounded to nearest, alpha 255 (the blend leaves opaque
-// pixels); p, b and dst are `count` pixels (dst may alias b).
-void BlendPixels(Pixel* dst, const Pixel* p, const Pixel* b, size_t count, int a);
-// dst := p weighted a/255 over black, alpha 255.
-void BlendOverBlack(Pixel* dst, const Pixel* p, size_t count, int a);
-
-// Composes the frame of value v into `work` (all three the same size).
+// Composes the frame of value v into `work` (all three the same size): the
+// blends leave opaque pixels, as the platform's blend did, since a frame is a
+// screen image whatever the alpha bytes of the pictures held.
 void ComposeFadeFrame(int sub, int v, Bitmap32& work, const Bitmap32& oldPicture, const Bitmap32& newPicture);
-
-// Sets every pixel's alpha to 255, so that only the constant opacity counts.
-void MakeOpaque(Bitmap32& picture);
 
 }  // namespace glimmer

@@ -3,22 +3,22 @@
 #include <algorithm>
 
 #include "gfx/Arith.h"
-#include "trans/TransThread.h"
+#include "trans/EffectFrames.h"
 
 namespace glimmer {
 
 using LD = long double;
 
-TFold MakeLineDropPiece(int sub, int w, int h, int n, const Bitmap32& newPicture, TransTarget* canvas) {
+TFold MakeLineDropPiece(int sub, int w, int h, int n, const Bitmap32& newPicture) {
   const LD sw = FDiv(w, n), sh = FDiv(h, n);
   const double dx = static_cast<double>(sw), dy = static_cast<double>(sh);
   TFold f;
   switch (sub) {
-    case 1: f.Init(0, 0, Ceil(sw), h, n, dx, 0, canvas, &newPicture); break;
-    case 2: f.Init(w, 0, -Ceil(sw), h, n, -dx, 0, canvas, &newPicture); break;
-    case 3: f.Init(0, 0, w, Ceil(sh), n, 0, dy, canvas, &newPicture); break;
-    case 4: f.Init(0, h, w, -Ceil(sh), n, 0, -dy, canvas, &newPicture); break;
-    default: f.Init(0, 0, 0, 0, 0, 0, 0, canvas, &newPicture); break;
+    case 1: f.Init(0, 0, Ceil(sw), h, n, dx, 0, &newPicture); break;
+    case 2: f.Init(w, 0, -Ceil(sw), h, n, -dx, 0, &newPicture); break;
+    case 3: f.Init(0, 0, w, Ceil(sh), n, 0, dy, &newPicture); break;
+    case 4: f.Init(0, h, w, -Ceil(sh), n, 0, -dy, &newPicture); break;
+    default: f.Init(0, 0, 0, 0, 0, 0, 0, &newPicture); break;
   }
   return f;
 }
@@ -38,23 +38,33 @@ Smear LineDropSmear(int sub, const TFold& piece, int w, int h) {
   }
 }
 
-void TTransThread::LineDropEffect(TransTarget& target, Bitmap32& picture, int w, int h, int sub, int delay) {
-  (void)delay;  // pacing uses the thread's Delay
-  TFold piece = MakeLineDropPiece(sub, w, h, Steps(), picture, &target);
-  for (;;) {
-    FrameStart();
-    // The step that uses up the strip is not shown, and an abort is noticed
-    // before anything of the step is published.
-    if (!piece.Step() || Aborted()) return;
-    SrcRect = piece.SourceRect;
-    DstRect = piece.DestRect;
-    ShowNewRect();
-    const Smear smear = LineDropSmear(sub, piece, w, h);
-    SrcRect = smear.Src;
-    DstRect = smear.Dst;
-    ShowNewRect();
-    FrameWait();
+namespace {
+
+class LineDropEffectFrames : public EffectFrames {
+ public:
+  LineDropEffectFrames(int sub, int w, int h, int n, const Bitmap32& newPicture)
+      : sub_(sub), w_(w), h_(h), piece_(MakeLineDropPiece(sub, w, h, n, newPicture)) {}
+  // An abort is noticed before anything of a frame is published.
+  FramePacing Pacing() const override { return FramePacing::StopBeforeDrawing; }
+  int FrameCount() const override { return count_; }
+  void DrawFrame(int, FrameSink& sink) override {
+    // The step that uses up the strip, in the last frame, is not shown.
+    if (!piece_.Step()) return;
+    sink.Publish(PublishKind::New, piece_.SourceRect, piece_.DestRect);
+    const Smear smear = LineDropSmear(sub_, piece_, w_, h_);
+    sink.Publish(PublishKind::New, smear.Src, smear.Dst);
   }
+
+ private:
+  int sub_, w_, h_;
+  TFold piece_;
+  int count_ = std::max(1, piece_.StepsLeft);
+};
+
+}  // namespace
+
+EffectFramesPtr LineDropFrames(int sub, int w, int h, int n, const Bitmap32& newPicture) {
+  return std::make_unique<LineDropEffectFrames>(sub, w, h, n, newPicture);
 }
 
 }  // namespace glimmer

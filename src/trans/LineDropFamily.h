@@ -8,7 +8,7 @@ namespace glimmer {
 
 // The strip of line-drop effect `sub` (1..4, effect number - 64); an unknown
 // sub-index gets a strip without steps. Throws when n is 0.
-TFold MakeLineDropPiece(int sub, int w, int h, int n, const Bitmap32& newPicture, TransTarget* canvas);
+TFold MakeLineDropPiece(int sub, int w, int h, int n, const Bitmap32& newPicture);
 
 struct Smear {
   Rect Src;  // one column or row of the new picture

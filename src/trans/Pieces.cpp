@@ -21,13 +21,12 @@ int IDiv(int a, int b) {
 
 // ---- TPiece ----
 
-void TPiece::Attach(int x, int y, int steps, double dx, double dy, TransTarget* canvas, const Bitmap32* source) {
+void TPiece::Attach(int x, int y, int steps, double dx, double dy, const Bitmap32* source) {
   X = x;
   Y = y;
   DX = dx;
   DY = dy;
   StepsLeft = steps;
-  Canvas = canvas;
   Source = source;
   Width = source ? source->Width() : 0;
   Height = source ? source->Height() : 0;
@@ -42,8 +41,8 @@ bool TPiece::TakeStep() {
 // ---- TSlide ----
 
 void TSlide::Init(int x0, int y0, int steps, double dx, double dy, int left, int top, int right, int bottom,
-                  TransTarget* canvas, const Bitmap32* source) {
-  Attach(x0, y0, steps, dx, dy, canvas, source);
+                  const Bitmap32* source) {
+  Attach(x0, y0, steps, dx, dy, source);
   Left = left;
   Top = top;
   Right = right;
@@ -97,9 +96,8 @@ bool TSlide::Step() {
 
 // ---- TFold ----
 
-void TFold::Init(int x, int y, int wd, int ht, int steps, double dx, double dy, TransTarget* canvas,
-                 const Bitmap32* source) {
-  Attach(x, y, steps, dx, dy, canvas, source);
+void TFold::Init(int x, int y, int wd, int ht, int steps, double dx, double dy, const Bitmap32* source) {
+  Attach(x, y, steps, dx, dy, source);
   Wd = wd;
   Ht = ht;
 }
@@ -128,9 +126,8 @@ bool TFold::Step() {
 // ---- TZoom ----
 
 void TZoom::Init(int x, int y, int wd, int ht, int steps, double dx, double dy, double dw, double dh,
-                 int srcLeft, int srcTop, int srcRight, int srcBottom, TransTarget* canvas,
-                 const Bitmap32* source) {
-  Attach(x, y, steps, dx, dy, canvas, source);
+                 int srcLeft, int srcTop, int srcRight, int srcBottom, const Bitmap32* source) {
+  Attach(x, y, steps, dx, dy, source);
   Wd = wd;
   Ht = ht;
   DW = dw;

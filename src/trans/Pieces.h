@@ -7,11 +7,11 @@
 // the x87 evaluation of the original did.
 #pragma once
 
+#include <algorithm>
 #include <functional>
 
 #include "gfx/Bitmap32.h"
 #include "gfx/Geometry.h"
-#include "trans/TransEnv.h"
 
 namespace glimmer {
 
@@ -28,12 +28,11 @@ class TPiece {
   double DX = 0;
   double DY = 0;
   const Bitmap32* Source = nullptr;
-  TransTarget* Canvas = nullptr;  // stored, not used
   Rect SourceRect;
   Rect DestRect;
 
  protected:
-  void Attach(int x, int y, int steps, double dx, double dy, TransTarget* canvas, const Bitmap32* source);
+  void Attach(int x, int y, int steps, double dx, double dy, const Bitmap32* source);
   // Uses up one step; false when none was left (the step does nothing).
   bool TakeStep();
   void Move() {
@@ -52,7 +51,7 @@ class TSlide : public TPiece {
   int Bottom = 0;
 
   void Init(int x0, int y0, int steps, double dx, double dy, int left, int top, int right, int bottom,
-            TransTarget* canvas, const Bitmap32* source);
+            const Bitmap32* source);
   // Moves one step; returns whether steps remain.
   bool Step();
 };
@@ -64,8 +63,7 @@ class TFold : public TPiece {
   double Wd = 0;
   double Ht = 0;
 
-  void Init(int x, int y, int wd, int ht, int steps, double dx, double dy, TransTarget* canvas,
-            const Bitmap32* source);
+  void Init(int x, int y, int wd, int ht, int steps, double dx, double dy, const Bitmap32* source);
   bool Step();
 };
 
@@ -83,12 +81,24 @@ class TZoom : public TPiece {
   int SrcBottom = 0;
 
   void Init(int x, int y, int wd, int ht, int steps, double dx, double dy, double dw, double dh, int srcLeft,
-            int srcTop, int srcRight, int srcBottom, TransTarget* canvas, const Bitmap32* source);
+            int srcTop, int srcRight, int srcBottom, const Bitmap32* source);
   bool Step();
 };
 
 // One publication of a piece: copy `src` of `source` to `dst` of the screen.
 using PiecePublisher = std::function<void(const Bitmap32& source, const Rect& src, const Rect& dst)>;
+
+// Frames until no piece of the given sets has steps left, when every piece
+// steps once a frame: the most steps of any piece, at least one.
+template <class... PieceSets>
+int PieceFrameCount(const PieceSets&... sets) {
+  int count = 1;
+  auto most = [&count](const auto& set) {
+    for (const TPiece& p : set) count = std::max(count, p.StepsLeft);
+  };
+  (most(sets), ...);
+  return count;
+}
 
 // Floating division that fails, as the original's floating-point unit did,
 // when the divisor is zero (a zero step count ends the transition through

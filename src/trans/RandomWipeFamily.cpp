@@ -1,10 +1,11 @@
 // Effects 96..100: the new picture is revealed piece by piece in random
 // order: stripes, grid rectangles, or ellipses centred on grid points.
 #include <algorithm>
+#include <climits>
 
 #include "gfx/Region.h"
 #include "trans/RegionEffects.h"
-#include "trans/TransThread.h"
+#include "trans/EffectFrames.h"
 
 namespace glimmer {
 
@@ -96,27 +97,38 @@ RegionFrame RandomWipeDeck::TakeFrame() {
   return out;
 }
 
-void TTransThread::RandomWipeEffect(TransTarget& target, Bitmap32& picture, int w, int h, int sub, int delay) {
-  (void)target, (void)delay;
-  const int n = Steps();
-  const int64_t cap = static_cast<int64_t>(n) * n * n;
-  const Rect whole = SizeRect(w, h);
-  CopyRect(WorkBuffer, 0, 0, OldPicture, whole);
-  RandomWipeDeck deck(sub, w, h, n);
-  int64_t i = 0;
-  bool done = false;
-  while (!Aborted() && !done && i < cap) {
-    FrameStart();
-    SrcRect = DstRect = whole;
-    if (i == 0) deck.Shuffle(Rng());
-    RegionFrame frame = deck.TakeFrame();
-    done = frame.Done;
-    // Only the region's pixels inside the picture are copied.
-    if (frame.HasRegion) CopyThroughRegion(WorkBuffer, picture, frame.R);
-    ++i;
-    ShowWorkRect();
-    FrameWait();
+namespace {
+
+class RandomWipeEffectFrames : public RegionFrames {
+ public:
+  RandomWipeEffectFrames(int sub, int w, int h, int n, const FramePictures& pictures, Random& rng)
+      : RegionFrames(pictures), deck_(sub, w, h, n), count_(Count(sub, w, h, n)), rng_(rng) {}
+  int FrameCount() const override { return count_; }
+  // The pieces do not grow: each is copied whole.
+  void DrawFrame(int k, FrameSink& sink) override {
+    if (k == 0) deck_.Shuffle(rng_);
+    Show(deck_.TakeFrame().R, sink);
   }
+
+ private:
+  // Until the deck is empty, at most n^3 frames; an unknown sub-index ends
+  // after one empty frame, and a deck without pieces never empties.
+  static int Count(int sub, int w, int h, int n) {
+    const int64_t cap = static_cast<int64_t>(n) * n * n;
+    if (sub < 1 || sub > 5) return static_cast<int>(std::min<int64_t>(1, cap));
+    const int frames = RandomWipeFrameCount(sub, w, h, n);
+    return static_cast<int>(std::min<int64_t>(frames == 0 ? cap : frames, std::min<int64_t>(cap, INT_MAX)));
+  }
+
+  RandomWipeDeck deck_;
+  int count_;
+  Random& rng_;
+};
+
+}  // namespace
+
+EffectFramesPtr RandomWipeFrames(int sub, int w, int h, int n, const FramePictures& pictures, Random& rng) {
+  return std::make_unique<RandomWipeEffectFrames>(sub, w, h, n, pictures, rng);
 }
 
 }  // namespace glimmer

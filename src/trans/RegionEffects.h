@@ -1,7 +1,7 @@
 // Per-frame geometry of the region effects (ellipses, box wipes, shape wipes,
 // random wipes, spiral sweeps), as pure functions of the frame index, the
 // picture size W x H and the step count n, so that each can be checked
-// without running a transition. The family routines of TTransThread only
+// without running a transition. The families' frames (EffectFrames.h) only
 // copy and publish what these return.
 //
 // Every function that divides by n (or by a grid size derived from it)
@@ -45,8 +45,10 @@ inline void RequireDivisor(int64_t divisor) {
 // Region and end flag of frame i. A sub-index outside 1..6 builds no region
 // and is done at once.
 RegionFrame EllipseRegionForFrame(int sub, int i, int w, int h, int n);
+// Whether frame i is the last (its end flag).
+bool EllipseDone(int sub, int i, int n);
 // Frames until the end flag: Floor(n/1.5) + 2 or Floor(1.5 n) + 2.
-int EllipseFrameCount(int sub, int w, int h, int n);
+int EllipseFrameCount(int sub, int n);
 
 // ---- Box Out / Box In (effects 69, 70) ----
 

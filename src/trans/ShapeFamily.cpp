@@ -7,7 +7,7 @@
 #include "gfx/Arith.h"
 #include "gfx/Region.h"
 #include "trans/RegionEffects.h"
-#include "trans/TransThread.h"
+#include "trans/EffectFrames.h"
 
 namespace glimmer {
 
@@ -146,32 +146,27 @@ Region ShapeRegionForFrame(int k, int i, int w, int h, int n) {
   return Region::UnionAll(parts);
 }
 
-void TTransThread::ShapeEffect(TransTarget& target, Bitmap32& picture, int w, int h, int sub, int delay) {
-  (void)target, (void)delay;
-  const int n = Steps();
-  const Rect whole = SizeRect(w, h);
-  CopyRect(WorkBuffer, 0, 0, OldPicture, whole);
-  const int count = TrianglesCount(n);
-  int i = 0;
-  // What earlier frames revealed already holds the new picture (copies are
-  // never undone), so only the rest of each region needs copying.
-  Region revealed;
-  while (!Aborted() && i <= n) {
-    FrameStart();
-    // "Triangles" ends with one frame built at i = n + 1.
-    if (sub == 11 && i > count) i = n + 1;
-    // Only the region's pixels are copied, clipped to the picture: that is
-    // the copy of its bounding box through the clip.
-    Region r = ShapeRegionForFrame(sub, i, w, h, n).Clip(whole);
-    if (!r.IsEmpty()) {
-      CopyThroughRegion(WorkBuffer, picture, r.Subtract(revealed));
-      revealed = revealed.Union(r);
-    }
-    ++i;
-    SrcRect = DstRect = whole;
-    ShowWorkRect();
-    FrameWait();
+namespace {
+
+class ShapeEffectFrames : public RegionFrames {
+ public:
+  ShapeEffectFrames(int sub, int w, int h, int n, const FramePictures& pictures)
+      : RegionFrames(pictures), sub_(sub), w_(w), h_(h), n_(n), steps_(ShapeFrameSteps(sub, n)) {}
+  int FrameCount() const override { return static_cast<int>(steps_.size()); }
+  // Only the region's pixels inside the picture are copied.
+  void DrawFrame(int k, FrameSink& sink) override {
+    ShowGrowing(ShapeRegionForFrame(sub_, steps_[k], w_, h_, n_).Clip(SizeRect(w_, h_)), sink);
   }
+
+ private:
+  int sub_, w_, h_, n_;
+  std::vector<int> steps_;
+};
+
+}  // namespace
+
+EffectFramesPtr ShapeFrames(int sub, int w, int h, int n, const FramePictures& pictures) {
+  return std::make_unique<ShapeEffectFrames>(sub, w, h, n, pictures);
 }
 
 }  // namespace glimmer

@@ -1,25 +1,25 @@
 #include "trans/SlideFamily.h"
 
 #include "gfx/Arith.h"
-#include "trans/TransThread.h"
+#include "trans/EffectFrames.h"
 
 namespace glimmer {
 
 using LD = long double;
 
 SlidePieces MakeSlidePieces(int sub, int w, int h, int n, const Bitmap32& newPicture,
-                            const Bitmap32& oldPicture, TransTarget* canvas) {
+                            const Bitmap32& oldPicture) {
   SlidePieces p;
   const Bitmap32* np = &newPicture;
   auto slide = [&](int x0, int y0, int steps, LD dx, LD dy, int l, int t, int r, int b,
                    const Bitmap32* source) {
     TSlide s;
-    s.Init(x0, y0, steps, static_cast<double>(dx), static_cast<double>(dy), l, t, r, b, canvas, source);
+    s.Init(x0, y0, steps, static_cast<double>(dx), static_cast<double>(dy), l, t, r, b, source);
     p.Slides.push_back(s);
   };
   auto fold = [&](int x, int y, int wd, int ht, int steps, LD dx, LD dy) {
     TFold f;
-    f.Init(x, y, wd, ht, steps, static_cast<double>(dx), static_cast<double>(dy), canvas, np);
+    f.Init(x, y, wd, ht, steps, static_cast<double>(dx), static_cast<double>(dy), np);
     p.Folds.push_back(f);
   };
 
@@ -134,23 +134,30 @@ bool StepSlides(SlidePieces& pieces, const PiecePublisher& publish) {
   return more;
 }
 
-void TTransThread::SlideEffect(TransTarget& target, Bitmap32& picture, int w, int h, int sub, int delay) {
-  (void)delay;  // pacing uses the thread's Delay
-  SlidePieces pieces = MakeSlidePieces(sub, w, h, Steps(), picture, OldPicture, &target);
-  const PiecePublisher publish = [this](const Bitmap32& source, const Rect& src, const Rect& dst) {
-    SrcRect = src;
-    DstRect = dst;
-    if (&source == &OldPicture)
-      ShowOldRect();
-    else
-      ShowNewRect();
-  };
-  for (;;) {
-    FrameStart();
-    const bool more = StepSlides(pieces, publish);
-    if (!more || Aborted()) break;
-    FrameWait();
+namespace {
+
+class SlideEffectFrames : public EffectFrames {
+ public:
+  SlideEffectFrames(int sub, int w, int h, int n, const Bitmap32& newPicture, const Bitmap32& oldPicture)
+      : pieces_(MakeSlidePieces(sub, w, h, n, newPicture, oldPicture)), old_(&oldPicture) {}
+  FramePacing Pacing() const override { return FramePacing::StopAfterDrawing; }
+  int FrameCount() const override { return count_; }
+  void DrawFrame(int, FrameSink& sink) override {
+    StepSlides(pieces_, [this, &sink](const Bitmap32& source, const Rect& src, const Rect& dst) {
+      sink.Publish(&source == old_ ? PublishKind::Old : PublishKind::New, src, dst);
+    });
   }
+
+ private:
+  SlidePieces pieces_;
+  const Bitmap32* old_;
+  int count_ = PieceFrameCount(pieces_.Slides, pieces_.Folds);
+};
+
+}  // namespace
+
+EffectFramesPtr SlideFrames(int sub, int w, int h, int n, const Bitmap32& newPicture, const Bitmap32& oldPicture) {
+  return std::make_unique<SlideEffectFrames>(sub, w, h, n, newPicture, oldPicture);
 }
 
 }  // namespace glimmer

@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "gfx/Arith.h"
+#include "trans/EffectFrames.h"
 #include "trans/RegionEffects.h"
-#include "trans/TransThread.h"
 
 namespace glimmer {
 
@@ -77,16 +77,6 @@ std::vector<Rect> SweepRects(int k, int w, int h, int n) {
   return out;
 }
 
-void TTransThread::SweepEffect(TransTarget& target, Bitmap32& picture, int w, int h, int sub, int delay) {
-  (void)target, (void)picture, (void)delay;
-  const std::vector<Rect> tiles = SweepRects(sub, w, h, Steps());
-  for (const Rect& tile : tiles) {
-    if (Aborted()) break;
-    FrameStart();
-    SrcRect = DstRect = tile;
-    ShowNewRect();
-    FrameWait();
-  }
-}
+EffectFramesPtr SweepFrames(int sub, int w, int h, int n) { return NewRectFrames(SweepRects(sub, w, h, n)); }
 
 }  // namespace glimmer

@@ -17,7 +17,6 @@
 #include <utility>
 #include <vector>
 
-#include "trans/Catalogue.h"
 
 namespace glimmer {
 
@@ -123,31 +122,13 @@ void TTransThread::Execute() {
       env_.Invoker->Invoke([this] { CopyWholePicture(*env_.Target, NewPicture, PicWidth, PicHeight); });
       t.TransitionBusy = false;
     }
-    SrcRect = DstRect = Rect{};
     if (const EffectInfo* info = FindEffect(EffectNo)) {
       // The families divide by the step count; with none there is no effect
       // to show (the division would otherwise kill the process).
       if (Steps() <= 0) throw std::domain_error("no transition steps");
-      TransTarget& target = *env_.Target;
-      const int w = PicWidth, h = PicHeight, sub = info->SubIndex;
-      switch (info->Family) {
-        case EffectFamily::Slide: SlideEffect(target, NewPicture, w, h, sub, Delay); break;
-        case EffectFamily::Unfold: UnfoldEffect(target, NewPicture, w, h, sub, Delay); break;
-        case EffectFamily::LineDrop: LineDropEffect(target, NewPicture, w, h, sub, Delay); break;
-        case EffectFamily::BoxOut: BoxOutEffect(target, NewPicture, w, h, Delay); break;
-        case EffectFamily::BoxIn: BoxInEffect(target, NewPicture, w, h, Delay); break;
-        case EffectFamily::Ellipse: EllipseEffect(target, NewPicture, w, h, sub, Delay); break;
-        case EffectFamily::Shape: ShapeEffect(target, NewPicture, w, h, sub, Delay); break;
-        case EffectFamily::RandomWipe: RandomWipeEffect(target, NewPicture, w, h, sub, Delay); break;
-        case EffectFamily::Sweep: SweepEffect(target, NewPicture, w, h, sub, Delay); break;
-        case EffectFamily::Zoom: ZoomEffect(target, NewPicture, w, h, sub, Delay); break;
-        case EffectFamily::Fade: FadeEffect(target, NewPicture, w, h, sub, Delay); break;
-      }
+      RunFrames(*FramesFor(info->Family, info->SubIndex));
     }
-    if (!t.SkipFinalFrame) {
-      SrcRect = DstRect = SizeRect(PicWidth, PicHeight);
-      Publish(PublishKind::Final, NewPicture);
-    }
+    if (!t.SkipFinalFrame) Publish(PublishKind::Final, SizeRect(PicWidth, PicHeight), SizeRect(PicWidth, PicHeight));
   } catch (...) {
     // The worker swallows every error: the screen keeps the last frame.
   }
@@ -163,7 +144,42 @@ void TTransThread::Execute() {
   WorkBuffer = Bitmap32();
 }
 
-void TTransThread::Publish(PublishKind kind, const Bitmap32& source) {
+EffectFramesPtr TTransThread::FramesFor(EffectFamily family, int sub) {
+  const int w = PicWidth, h = PicHeight, n = Steps();
+  const FramePictures pictures{NewPicture, OldPicture, WorkBuffer};
+  switch (family) {
+    case EffectFamily::Slide: return SlideFrames(sub, w, h, n, NewPicture, OldPicture);
+    case EffectFamily::Unfold: return UnfoldFrames(sub, w, h, n, NewPicture);
+    case EffectFamily::LineDrop: return LineDropFrames(sub, w, h, n, NewPicture);
+    case EffectFamily::BoxOut: return BoxOutFrames(w, h, n);
+    case EffectFamily::BoxIn: return BoxInFrames(w, h, n, pictures);
+    case EffectFamily::Ellipse: return EllipseFrames(sub, w, h, n, pictures);
+    case EffectFamily::Shape: return ShapeFrames(sub, w, h, n, pictures);
+    case EffectFamily::RandomWipe: return RandomWipeFrames(sub, w, h, n, pictures, Rng());
+    case EffectFamily::Sweep: return SweepFrames(sub, w, h, n);
+    case EffectFamily::Zoom: return ZoomFrames(sub, w, h, n, NewPicture, WorkBuffer);
+    case EffectFamily::Fade: return FadeFrames(sub, n, pictures);
+  }
+  return NewRectFrames({});
+}
+
+void TTransThread::RunFrames(EffectFrames& frames) {
+  const FramePacing pacing = frames.Pacing();
+  const int count = frames.FrameCount();
+  for (int k = 0; k < count; ++k) {
+    if (pacing == FramePacing::StopBeforeFrame && Aborted()) return;
+    FrameStart();
+    if (pacing == FramePacing::StopBeforeDrawing && Aborted()) return;
+    frames.DrawFrame(k, *this);
+    // Only StopBeforeFrame pauses after its last frame.
+    if (pacing != FramePacing::StopBeforeFrame && k + 1 == count) return;
+    if (pacing == FramePacing::StopAfterDrawing && Aborted()) return;
+    FrameWait();
+  }
+}
+
+void TTransThread::Publish(PublishKind kind, const Rect& src, const Rect& dst) {
+  const Bitmap32& source = kind == PublishKind::Old ? OldPicture : kind == PublishKind::Work ? WorkBuffer : NewPicture;
   // Everything the copy needs in one place: a lambda holding a single
   // reference fits std::function's inline buffer, so a publication does not
   // allocate (one capture per variable did, on every piece of every frame).
@@ -172,7 +188,7 @@ void TTransThread::Publish(PublishKind kind, const Bitmap32& source) {
     const Bitmap32& source;
     const Rect src, dst;
     std::exception_ptr error;  // travels back to the worker instead of into the invoker
-  } job{*env_.Target, source, SrcRect, DstRect, nullptr};
+  } job{*env_.Target, source, src, dst, nullptr};
   if (env_.Observer) env_.Observer->OnPublish(kind, job.src, job.dst);
   env_.Invoker->Invoke([&job] {
     try {
@@ -183,10 +199,6 @@ void TTransThread::Publish(PublishKind kind, const Bitmap32& source) {
   });
   if (job.error) std::rethrow_exception(job.error);
 }
-
-void TTransThread::ShowNewRect() { Publish(PublishKind::New, NewPicture); }
-void TTransThread::ShowOldRect() { Publish(PublishKind::Old, OldPicture); }
-void TTransThread::ShowWorkRect() { Publish(PublishKind::Work, WorkBuffer); }
 
 void TTransThread::FrameStart() {
   Trans().FrameStartTick = env_.Clk->TickCount();

@@ -1,11 +1,9 @@
 // The transition driver: TTransThread runs one effect on a worker thread and
 // publishes every frame to the screen through the main thread.
 //
-// Family routines are members of TTransThread, one source file per family.
-// They read NewPicture/OldPicture, draw into WorkBuffer, publish with
-// SrcRect/DstRect + ShowNewRect/ShowOldRect/ShowWorkRect, pace with
-// FrameStart/FrameWait, take their step count from Steps() and return promptly
-// once Aborted() is true.
+// Each family supplies its effect's frames (EffectFrames.h), one source file
+// per family; RunFrames is the one frame loop that paces, aborts and
+// publishes them.
 #pragma once
 
 #include <atomic>
@@ -15,6 +13,8 @@
 
 #include "gfx/Bitmap32.h"
 #include "gfx/Geometry.h"
+#include "trans/Catalogue.h"
+#include "trans/EffectFrames.h"
 #include "trans/TransEnv.h"
 
 namespace glimmer {
@@ -32,14 +32,14 @@ struct TransState {
 };
 TransState& Trans();
 
-class TTransThread {
+class TTransThread : public FrameSink {
  public:
   // Runs on the caller's (main) thread: copies the picture, snapshots the
   // target into OldPicture, allocates the zeroed WorkBuffer.
   TTransThread(int effectNo, const TransEnv& env, const Bitmap32& picture, int delay);
   // Takes the picture over instead of copying it.
   TTransThread(int effectNo, const TransEnv& env, Bitmap32&& picture, int delay);
-  ~TTransThread();
+  ~TTransThread() override;
 
   // The worker's body (random effect for numbers outside 0..116, family
   // dispatch, final frame, flags cleared). Never throws.
@@ -53,14 +53,14 @@ class TTransThread {
   int Delay = 0;
   int PicWidth = 0;
   int PicHeight = 0;
-  Rect SrcRect;
-  Rect DstRect;
 
-  // Publication: copy SrcRect of the named bitmap to DstRect of the target,
-  // on the main thread, waiting until it is done.
-  void ShowNewRect();
-  void ShowOldRect();
-  void ShowWorkRect();
+  // Publication: copy src of the named bitmap (Final: the new picture) to
+  // dst of the target, on the main thread, waiting until it is done.
+  void Publish(PublishKind picture, const Rect& src, const Rect& dst) override;
+
+  // The frame loop: runs every frame of `frames`, pacing them by Delay and
+  // noticing an abort where the frames' pacing says.
+  void RunFrames(EffectFrames& frames);
 
   // Frame pacing: FrameStart takes FrameStartTick; FrameWait polls with
   // Sleep(min(Delay, 1)) until Delay ms have passed or the abort flag is set.
@@ -71,21 +71,8 @@ class TTransThread {
   Random& Rng() { return *env_.Rng; }
   const TransEnv& Env() const { return env_; }
 
-  // Family routines: (target, new picture, W, H, sub-index, delay).
-  void SlideEffect(TransTarget& target, Bitmap32& picture, int w, int h, int sub, int delay);
-  void UnfoldEffect(TransTarget& target, Bitmap32& picture, int w, int h, int sub, int delay);
-  void LineDropEffect(TransTarget& target, Bitmap32& picture, int w, int h, int sub, int delay);
-  void BoxOutEffect(TransTarget& target, Bitmap32& picture, int w, int h, int delay);
-  void BoxInEffect(TransTarget& target, Bitmap32& picture, int w, int h, int delay);
-  void EllipseEffect(TransTarget& target, Bitmap32& picture, int w, int h, int sub, int delay);
-  void ShapeEffect(TransTarget& target, Bitmap32& picture, int w, int h, int sub, int delay);
-  void RandomWipeEffect(TransTarget& target, Bitmap32& picture, int w, int h, int sub, int delay);
-  void SweepEffect(TransTarget& target, Bitmap32& picture, int w, int h, int sub, int delay);
-  void ZoomEffect(TransTarget& target, Bitmap32& picture, int w, int h, int sub, int delay);
-  void FadeEffect(TransTarget& target, Bitmap32& picture, int w, int h, int sub, int delay);
-
  private:
-  void Publish(PublishKind kind, const Bitmap32& source);
+  EffectFramesPtr FramesFor(EffectFamily family, int sub);
   TransEnv env_;
 };
 

@@ -3,18 +3,17 @@
 #include <algorithm>
 
 #include "gfx/Arith.h"
-#include "trans/TransThread.h"
+#include "trans/EffectFrames.h"
 
 namespace glimmer {
 
 using LD = long double;
 
-std::vector<TFold> MakeUnfoldPieces(int sub, int w, int h, int n, const Bitmap32& newPicture,
-                                    TransTarget* canvas) {
+std::vector<TFold> MakeUnfoldPieces(int sub, int w, int h, int n, const Bitmap32& newPicture) {
   std::vector<TFold> p;
   auto fold = [&](int x, int y, int wd, int ht, int steps, LD dx, LD dy) {
     TFold f;
-    f.Init(x, y, wd, ht, steps, static_cast<double>(dx), static_cast<double>(dy), canvas, &newPicture);
+    f.Init(x, y, wd, ht, steps, static_cast<double>(dx), static_cast<double>(dy), &newPicture);
     p.push_back(f);
   };
   const LD W = w, H = h;
@@ -312,20 +311,29 @@ bool StepFolds(std::vector<TFold>& folds, const PiecePublisher& publish) {
   return more;
 }
 
-void TTransThread::UnfoldEffect(TransTarget& target, Bitmap32& picture, int w, int h, int sub, int delay) {
-  (void)delay;  // pacing uses the thread's Delay
-  std::vector<TFold> folds = MakeUnfoldPieces(sub, w, h, Steps(), picture, &target);
-  const PiecePublisher publish = [this](const Bitmap32&, const Rect& src, const Rect& dst) {
-    SrcRect = src;
-    DstRect = dst;
-    ShowNewRect();
-  };
-  for (;;) {
-    FrameStart();
-    const bool more = StepFolds(folds, publish);
-    if (!more || Aborted()) break;
-    FrameWait();
+namespace {
+
+class UnfoldEffectFrames : public EffectFrames {
+ public:
+  UnfoldEffectFrames(int sub, int w, int h, int n, const Bitmap32& newPicture)
+      : folds_(MakeUnfoldPieces(sub, w, h, n, newPicture)) {}
+  FramePacing Pacing() const override { return FramePacing::StopAfterDrawing; }
+  int FrameCount() const override { return count_; }
+  void DrawFrame(int, FrameSink& sink) override {
+    StepFolds(folds_, [&sink](const Bitmap32&, const Rect& src, const Rect& dst) {
+      sink.Publish(PublishKind::New, src, dst);
+    });
   }
+
+ private:
+  std::vector<TFold> folds_;
+  int count_ = PieceFrameCount(folds_);
+};
+
+}  // namespace
+
+EffectFramesPtr UnfoldFrames(int sub, int w, int h, int n, const Bitmap32& newPicture) {
+  return std::make_unique<UnfoldEffectFrames>(sub, w, h, n, newPicture);
 }
 
 }  // namespace glimmer

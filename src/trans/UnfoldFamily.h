@@ -11,8 +11,7 @@ namespace glimmer {
 // The strips of unfold effect `sub` (1..42, effect number - 22) for a w x h
 // picture and n steps; an unknown sub-index has none. Throws when a step
 // count it divides by is 0.
-std::vector<TFold> MakeUnfoldPieces(int sub, int w, int h, int n, const Bitmap32& newPicture,
-                                    TransTarget* canvas);
+std::vector<TFold> MakeUnfoldPieces(int sub, int w, int h, int n, const Bitmap32& newPicture);
 
 // Steps every strip once and publishes every one of them, an empty
 // rectangle too; returns whether any strip has steps left.

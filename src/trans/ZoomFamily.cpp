@@ -1,19 +1,19 @@
 #include "trans/ZoomFamily.h"
 
 #include "gfx/Arith.h"
-#include "trans/TransThread.h"
+#include "trans/EffectFrames.h"
 
 namespace glimmer {
 
 using LD = long double;
 
-std::vector<TZoom> MakeZoomPieces(int sub, int w, int h, int n, const Bitmap32& newPicture, TransTarget* canvas) {
+std::vector<TZoom> MakeZoomPieces(int sub, int w, int h, int n, const Bitmap32& newPicture) {
   std::vector<TZoom> p;
   // Edge movements per step: left, top, right, bottom.
   auto zoom = [&](int x, int y, int wd, int ht, LD left, LD top, LD right, LD bottom, Rect src) {
     TZoom z;
     z.Init(x, y, wd, ht, n, static_cast<double>(left), static_cast<double>(top), static_cast<double>(right),
-           static_cast<double>(bottom), src.Left, src.Top, src.Right, src.Bottom, canvas, &newPicture);
+           static_cast<double>(bottom), src.Left, src.Top, src.Right, src.Bottom, &newPicture);
     p.push_back(z);
   };
   const LD W = w, H = h;
@@ -67,20 +67,31 @@ bool StepZooms(std::vector<TZoom>& zooms, const Bitmap32& newPicture, Bitmap32& 
   return more;
 }
 
-void TTransThread::ZoomEffect(TransTarget& target, Bitmap32& picture, int w, int h, int sub, int delay) {
-  (void)delay;  // pacing uses the thread's Delay
-  std::vector<TZoom> zooms = MakeZoomPieces(sub, w, h, Steps(), picture, &target);
-  const PiecePublisher publish = [this](const Bitmap32&, const Rect& src, const Rect& dst) {
-    SrcRect = src;
-    DstRect = dst;
-    ShowWorkRect();
-  };
-  for (;;) {
-    FrameStart();
-    const bool more = StepZooms(zooms, picture, WorkBuffer, publish);
-    if (!more || Aborted()) break;
-    FrameWait();
+namespace {
+
+class ZoomEffectFrames : public EffectFrames {
+ public:
+  ZoomEffectFrames(int sub, int w, int h, int n, const Bitmap32& newPicture, Bitmap32& work)
+      : zooms_(MakeZoomPieces(sub, w, h, n, newPicture)), new_(newPicture), work_(work) {}
+  FramePacing Pacing() const override { return FramePacing::StopAfterDrawing; }
+  int FrameCount() const override { return count_; }
+  void DrawFrame(int, FrameSink& sink) override {
+    StepZooms(zooms_, new_, work_, [&sink](const Bitmap32&, const Rect& src, const Rect& dst) {
+      sink.Publish(PublishKind::Work, src, dst);
+    });
   }
+
+ private:
+  std::vector<TZoom> zooms_;
+  const Bitmap32& new_;
+  Bitmap32& work_;
+  int count_ = PieceFrameCount(zooms_);
+};
+
+}  // namespace
+
+EffectFramesPtr ZoomFrames(int sub, int w, int h, int n, const Bitmap32& newPicture, Bitmap32& work) {
+  return std::make_unique<ZoomEffectFrames>(sub, w, h, n, newPicture, work);
 }
 
 }  // namespace glimmer

@@ -10,7 +10,7 @@ namespace glimmer {
 
 // The pieces of zoom effect `sub` (1..12, effect number - 102); an unknown
 // sub-index has none. Throws when n is 0.
-std::vector<TZoom> MakeZoomPieces(int sub, int w, int h, int n, const Bitmap32& newPicture, TransTarget* canvas);
+std::vector<TZoom> MakeZoomPieces(int sub, int w, int h, int n, const Bitmap32& newPicture);
 
 // Steps every piece once, stretches its source rectangle of the new picture
 // into its destination rectangle of `work`, and publishes that rectangle of

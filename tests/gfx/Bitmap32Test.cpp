@@ -2,6 +2,7 @@
 
 #include "gfx/Arith.h"
 #include "gfx/Bitmap32.h"
+#include "gfx/PixelMath.h"
 
 namespace glimmer {
 namespace {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "gfx/Region.h"
@@ -194,6 +195,45 @@ TEST(RegionShapeTest, TrianglesMatchTheGeneralPolygonScan) {
     ASSERT_TRUE(WellFormed(fast));
     ASSERT_EQ(fast, Region::Polygon({a, b, c, c})) << a << b << c;
     ASSERT_EQ(fast, Region::Polygon({c, b, a, a}, PolyFillMode::Alternate)) << a << b << c;
+  }
+}
+
+// The rule itself, pixel by pixel: an edge from (x0, y0) down to (x1, y1)
+// crosses row y (sampled at y + 0.5) when y0 <= y < y1, and counts for the
+// pixels whose centre lies at or right of the crossing.
+bool InsideByModel(const std::vector<Point>& p, int px, int y, PolyFillMode mode) {
+  int winding = 0, crossings = 0;
+  for (size_t i = 0; i < p.size(); ++i) {
+    Point a = p[i], b = p[(i + 1) % p.size()];
+    int dir = 1;
+    if (a.Y == b.Y) continue;
+    if (a.Y > b.Y) std::swap(a, b), dir = -1;
+    if (y < a.Y || y >= b.Y) continue;
+    const int64_t dy = b.Y - a.Y;
+    // px + 0.5 >= a.X + (y + 0.5 - a.Y) (b.X - a.X) / dy, times 2 dy.
+    if ((2 * int64_t{px} + 1) * dy >= 2 * int64_t{a.X} * dy + (2 * int64_t{y} + 1 - 2 * a.Y) * (b.X - a.X)) {
+      winding += dir;
+      ++crossings;
+    }
+  }
+  return mode == PolyFillMode::Winding ? winding != 0 : crossings % 2 != 0;
+}
+
+TEST(RegionShapeTest, PolygonsHoldExactlyThePixelsWhoseCentreIsInside) {
+  Lcg g{77};
+  for (int round = 0; round < 200; ++round) {
+    const int corners = 3 + round % 6;  // triangles, the inline four and the heap
+    std::vector<Point> poly;
+    for (int k = 0; k < corners; ++k) poly.push_back(Point{g.Next(40) - 8, g.Next(30) - 6});
+    for (PolyFillMode mode : {PolyFillMode::Winding, PolyFillMode::Alternate}) {
+      if (corners == 3 && mode == PolyFillMode::Alternate) continue;  // the same as winding
+      const Region r = Region::Polygon(poly, mode);
+      ASSERT_TRUE(WellFormed(r));
+      for (int y = -8; y < 26; ++y)
+        for (int x = -10; x < 34; ++x)
+          ASSERT_EQ(r.Contains(x, y), InsideByModel(poly, x, y, mode))
+              << "round " << round << " pixel " << x << "," << y << " mode " << static_cast<int>(mode);
+    }
   }
 }
 

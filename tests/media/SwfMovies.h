@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "package/ByteOrder.h"
+#include "gfx/ByteOrder.h"
 #include "package/ItemExtraction.h"
 
 namespace glimmer::test {

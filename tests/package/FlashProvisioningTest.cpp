@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "Fixtures.h"
-#include "package/ByteOrder.h"
+#include "gfx/ByteOrder.h"
 #include "package/FlashProvisioning.h"
 #include "package/PackageWriter.h"
 #include "package/PeExports.h"

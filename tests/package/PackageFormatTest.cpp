@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "Fixtures.h"
-#include "package/ByteOrder.h"
+#include "gfx/ByteOrder.h"
 #include "package/PackageFormat.h"
 #include "package/Windows1252.h"
 

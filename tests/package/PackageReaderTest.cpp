@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "Fixtures.h"
-#include "package/ByteOrder.h"
+#include "gfx/ByteOrder.h"
 #include "package/PackageReader.h"
 #include "package/ReadData.h"
 #include "platform/MemoryRegistryStore.h"

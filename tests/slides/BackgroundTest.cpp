@@ -258,7 +258,7 @@ TEST(DrawBackgroundPictureTest, AlphaByExtension) {
 
 #include "gfx/Arith.h"
 #include "gfx/Region.h"
-#include "slides/PolygonSpans.h"
+#include "gfx/PolygonSpans.h"
 
 namespace glimmer {
 namespace {

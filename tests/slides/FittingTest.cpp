@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ScriptedRandom.h"
+#include "gfx/PixelMath.h"
 #include "gfx/Resample.h"
 
 namespace glimmer {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "gfx/PixelMath.h"
+
 namespace glimmer {
 namespace {
 

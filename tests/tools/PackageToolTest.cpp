@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "package/ByteOrder.h"
+#include "gfx/ByteOrder.h"
 #include "package/PackageFormat.h"
 #include "package/PackageReader.h"
 #include "package/Fixtures.h"

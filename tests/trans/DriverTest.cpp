@@ -408,20 +408,82 @@ TEST_F(DriverTest, PublicationsCopyTheNamedBitmap) {
   ScriptedObserver obs;
   TTransThread t(5, Env(&obs), newPic, 9);
   t.WorkBuffer.Set(1, 1, 0xFF123456u);
-  t.SrcRect = Rect{0, 0, 4, 4};
-  t.DstRect = Rect{10, 10, 14, 14};
-  t.ShowNewRect();
+  t.Publish(PublishKind::New, Rect{0, 0, 4, 4}, Rect{10, 10, 14, 14});
   EXPECT_EQ(target.Screen().At(10, 10), newPic.At(0, 0));
-  t.DstRect = Rect{20, 20, 24, 24};
-  t.ShowWorkRect();
+  t.Publish(PublishKind::Work, Rect{0, 0, 4, 4}, Rect{20, 20, 24, 24});
   EXPECT_EQ(target.Screen().At(21, 21), 0xFF123456u);
-  t.SrcRect = Rect{0, 0, 2, 2};
-  t.DstRect = Rect{30, 30, 34, 34};  // stretched
-  t.ShowOldRect();
+  t.Publish(PublishKind::Old, Rect{0, 0, 2, 2}, Rect{30, 30, 34, 34});  // stretched
   EXPECT_EQ(target.Screen().At(33, 33), oldPic.At(1, 1));
   const std::vector<std::string> expected = {"0 new 0 0 4 4 10 10 14 14", "0 work 0 0 4 4 20 20 24 24",
                                              "0 old 0 0 2 2 30 30 34 34"};
   EXPECT_EQ(obs.Lines(), expected);
+}
+
+// Frames that write what the loop does with them into a log ("s" start,
+// "d" draw, "w" pause) and can raise an abort while drawing a chosen frame.
+class LoggingFrames : public EffectFrames {
+ public:
+  LoggingFrames(FramePacing pacing, int count, int abortInDraw, std::string& log)
+      : pacing_(pacing), count_(count), abortInDraw_(abortInDraw), log_(log) {}
+  FramePacing Pacing() const override { return pacing_; }
+  int FrameCount() const override { return count_; }
+  void DrawFrame(int k, FrameSink& sink) override {
+    log_ += "d" + std::to_string(k) + " ";
+    sink.Publish(PublishKind::New, Rect{0, 0, 1, 1}, Rect{0, 0, 1, 1});
+    if (k == abortInDraw_) Trans().TransitionAbort = true;
+  }
+
+ private:
+  FramePacing pacing_;
+  int count_, abortInDraw_;
+  std::string& log_;
+};
+
+struct LoopCase {
+  FramePacing pacing;
+  int count;
+  int abortInDraw;  // -1: none
+  int abortInWait;  // the n-th pause sees the abort; 0: none
+  const char* log;
+};
+
+TEST_F(DriverTest, FrameLoopPacesAndAbortsAsTheFramesSay) {
+  using P = FramePacing;
+  const LoopCase cases[] = {
+      {P::StopAfterDrawing, 3, -1, 0, "s d0 w s d1 w s d2 "},
+      {P::StopAfterDrawing, 3, 0, 0, "s d0 "},
+      {P::StopAfterDrawing, 3, -1, 1, "s d0 w s d1 "},
+      {P::StopBeforeDrawing, 3, -1, 0, "s d0 w s d1 w s d2 "},
+      {P::StopBeforeDrawing, 3, 0, 0, "s d0 w s "},
+      {P::StopBeforeDrawing, 3, -1, 1, "s d0 w s "},
+      {P::StopBeforeFrame, 3, -1, 0, "s d0 w s d1 w s d2 w "},
+      {P::StopBeforeFrame, 3, 1, 0, "s d0 w s d1 w "},
+      {P::StopBeforeFrame, 3, -1, 2, "s d0 w s d1 w "},
+      {P::StopBeforeFrame, 0, -1, 0, ""},
+  };
+  for (const LoopCase& c : cases) {
+    Trans().TransitionAbort = false;
+    std::string log;
+    CountingClock clk(0);
+    clk.onSleep = [&](int n) {
+      log += "w ";
+      if (n == c.abortInWait) Trans().TransitionAbort = true;
+    };
+    class StartLog : public TransObserver {
+     public:
+      explicit StartLog(std::string& log) : log_(log) {}
+      void OnFrameStart() override { log_ += "s "; }
+
+     private:
+      std::string& log_;
+    } starts(log);
+    TTransThread t(5, Env(&starts, &clk), newPic, 1);
+    LoggingFrames frames(c.pacing, c.count, c.abortInDraw, log);
+    t.RunFrames(frames);
+    EXPECT_EQ(log, c.log) << static_cast<int>(c.pacing) << " count " << c.count << " abort in draw "
+                          << c.abortInDraw << " in wait " << c.abortInWait;
+  }
+  Trans().TransitionAbort = false;
 }
 
 TEST(TraceFormat, SlideFromLeftAt800x600With200Steps) {

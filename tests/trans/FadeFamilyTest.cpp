@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "gfx/PixelMath.h"
+#include "gfx/PixelRows.h"
 #include "trans/FamilyHarness.h"
 
 #include <random>
@@ -100,7 +102,7 @@ TEST(FadeBlend, EveryColourChannelIsTheRoundedMixAndTheResultIsOpaque) {
   b.resize(p.size());
   std::vector<Pixel> out(p.size());
   for (int a : {0, 1, 2, 3, 23, 127, 128, 191, 253, 254, 255}) {
-    BlendPixels(out.data(), p.data(), b.data(), p.size(), a);
+    MixOpaqueRow(out.data(), p.data(), b.data(), p.size(), a);
     for (size_t i = 0; i < p.size(); ++i) {
       for (int shift = 0; shift < 24; shift += 8) {
         const uint32_t expected = RoundedMix((p[i] >> shift) & 0xFF, (b[i] >> shift) & 0xFF, a);
@@ -108,7 +110,7 @@ TEST(FadeBlend, EveryColourChannelIsTheRoundedMixAndTheResultIsOpaque) {
       }
       ASSERT_EQ(out[i] >> 24, 255u) << "a " << a << " pixel " << i;
     }
-    BlendOverBlack(out.data(), p.data(), p.size(), a);
+    MixOverBlackRow(out.data(), p.data(), p.size(), a);
     for (size_t i = 0; i < p.size(); ++i) {
       for (int shift = 0; shift < 24; shift += 8)
         ASSERT_EQ((out[i] >> shift) & 0xFF, RoundedMix((p[i] >> shift) & 0xFF, 0, a)) << "a " << a;
@@ -119,7 +121,7 @@ TEST(FadeBlend, EveryColourChannelIsTheRoundedMixAndTheResultIsOpaque) {
 
 TEST(FadeBlend, BlendMayWriteOverItsBackground) {
   std::vector<Pixel> p(9, 0xFFFFFFFFu), b(9, 0x00000000u);
-  BlendPixels(b.data(), p.data(), b.data(), b.size(), 51);
+  MixOpaqueRow(b.data(), p.data(), b.data(), b.size(), 51);
   for (Pixel x : b) EXPECT_EQ(x, 0xFF333333u);
 }
 

@@ -13,7 +13,7 @@ class LineDropSetup : public ::testing::Test {
  protected:
   TFold Make(int sub, int w, int h, int n) {
     picture.SetSize(w, h);
-    return MakeLineDropPiece(sub, w, h, n, picture, nullptr);
+    return MakeLineDropPiece(sub, w, h, n, picture);
   }
   Bitmap32 picture;
 };
@@ -41,7 +41,7 @@ class LineDropSmearTest : public ::testing::TestWithParam<SmearCase> {};
 TEST_P(LineDropSmearTest, StripAndSmearOfFrame) {
   const SmearCase& c = GetParam();
   Bitmap32 picture(800, 600);
-  TFold f = MakeLineDropPiece(c.sub, 800, 600, 200, picture, nullptr);
+  TFold f = MakeLineDropPiece(c.sub, 800, 600, 200, picture);
   for (int i = 0; i < c.k; ++i) f.Step();
   EXPECT_EQ(f.DestRect, c.strip);
   const Smear s = LineDropSmear(c.sub, f, 800, 600);

@@ -22,7 +22,7 @@ TEST_P(SlideStepTest, RectanglesAfterSteps) {
   const SlideCase& c = GetParam();
   Bitmap32 source(800, 600);
   TSlide s;
-  s.Init(c.x0, c.y0, 1000, c.dx, c.dy, c.area.Left, c.area.Top, c.area.Right, c.area.Bottom, nullptr, &source);
+  s.Init(c.x0, c.y0, 1000, c.dx, c.dy, c.area.Left, c.area.Top, c.area.Right, c.area.Bottom, &source);
   for (int i = 0; i < c.steps; ++i) s.Step();
   EXPECT_EQ(s.DestRect, c.dest);
   EXPECT_EQ(s.SourceRect, c.source);
@@ -59,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Pieces, SlideInitTakesSizeFromSource) {
   Bitmap32 source(31, 17);
   TSlide s;
-  s.Init(-5, 7, 9, 0.25, -1.5, 1, 2, 3, 4, nullptr, &source);
+  s.Init(-5, 7, 9, 0.25, -1.5, 1, 2, 3, 4, &source);
   EXPECT_EQ(s.Width, 31);
   EXPECT_EQ(s.Height, 17);
   EXPECT_EQ(s.StepsLeft, 9);
@@ -77,7 +77,7 @@ TEST(Pieces, SlideInitTakesSizeFromSource) {
 TEST(Pieces, SlideStopsAfterItsStepsAndKeepsItsRectangles) {
   Bitmap32 source(100, 10);
   TSlide s;
-  s.Init(-100, 0, 3, 25, 0, 0, 0, 100, 10, nullptr, &source);
+  s.Init(-100, 0, 3, 25, 0, 0, 0, 100, 10, &source);
   EXPECT_TRUE(s.Step());
   EXPECT_TRUE(s.Step());
   EXPECT_FALSE(s.Step());  // the last step reports that none remain
@@ -92,7 +92,7 @@ TEST(Pieces, SlideStopsAfterItsStepsAndKeepsItsRectangles) {
 TEST(Pieces, SlideOffsetIsAccumulatedByRepeatedAddition) {
   Bitmap32 source(10, 10);
   TSlide s;
-  s.Init(0, 0, 10, 0.1, 0, 0, 0, 10, 10, nullptr, &source);
+  s.Init(0, 0, 10, 0.1, 0, 0, 0, 10, 10, &source);
   double expected = 0;
   for (int i = 0; i < 10; ++i) {
     s.Step();
@@ -104,7 +104,7 @@ TEST(Pieces, SlideOffsetIsAccumulatedByRepeatedAddition) {
 TEST(Pieces, FoldUnfoldFromRightRevealsOneStripPerStep) {
   Bitmap32 source(800, 600);
   TFold f;
-  f.Init(800, 0, -4, 600, 201, -4, 0, nullptr, &source);
+  f.Init(800, 0, -4, 600, 201, -4, 0, &source);
   for (int k = 1; k <= 200; ++k) {
     ASSERT_TRUE(f.Step());
     const int right = 800 - 4 * (k - 1);
@@ -130,7 +130,7 @@ TEST_P(FoldStepTest, FirstStepRectangle) {
   const FoldCase& c = GetParam();
   Bitmap32 source(8, 8);
   TFold f;
-  f.Init(c.x, c.y, c.wd, c.ht, 2, 1, 1, nullptr, &source);
+  f.Init(c.x, c.y, c.wd, c.ht, 2, 1, 1, &source);
   EXPECT_TRUE(f.Step());
   EXPECT_EQ(f.DestRect, c.expected);
   EXPECT_EQ(f.SourceRect, c.expected);
@@ -153,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Pieces, FoldRoundsTiesToEven) {
   Bitmap32 source(100, 100);
   TFold f;
-  f.Init(0, 0, 1, 100, 10, 2.5, 0, nullptr, &source);
+  f.Init(0, 0, 1, 100, 10, 2.5, 0, &source);
   f.Step();  // x 0 .. 1
   f.Step();  // x 2.5 .. 3.5
   EXPECT_EQ(f.DestRect, (Rect{2, 0, 4, 100}));
@@ -165,7 +165,7 @@ TEST(Pieces, FoldRoundsTiesToEven) {
 TEST(Pieces, ZoomFromLeftGrowsByFourAStep) {
   Bitmap32 source(800, 600);
   TZoom z;
-  z.Init(0, 0, 0, 600, 200, 0, 0, 4, 0, 0, 0, 800, 600, nullptr, &source);
+  z.Init(0, 0, 0, 600, 200, 0, 0, 4, 0, 0, 0, 800, 600, &source);
   for (int k = 1; k <= 200; ++k) {
     ASSERT_EQ(z.Step(), k < 200);
     ASSERT_EQ(z.DestRect, (Rect{0, 0, 4 * k, 600}));
@@ -179,7 +179,7 @@ TEST(Pieces, ZoomEdgesMoveIndependently) {
   Bitmap32 source(800, 600);
   TZoom z;
   // Zoom In at 800x600, n = 200: edges move 2 and 1.5 pixels outward.
-  z.Init(400, 300, 0, 0, 200, -2, -1.5, 2, 1.5, 0, 0, 800, 600, nullptr, &source);
+  z.Init(400, 300, 0, 0, 200, -2, -1.5, 2, 1.5, 0, 0, 800, 600, &source);
   z.Step();
   EXPECT_EQ(z.DestRect, (Rect{398, 298, 402, 302}));  // 298.5 and 301.5 round to even
   EXPECT_EQ(z.X, 398.0);
@@ -193,7 +193,7 @@ TEST(Pieces, ZoomInWithOddWidthMayStopShortOfTheRightEdge) {
   Bitmap32 source(801, 600);
   TZoom z;
   const double hx = (801.0L / 2) / 4;  // 100.125
-  z.Init(400, 300, 0, 0, 4, -hx, -75, hx, 75, 0, 0, 801, 600, nullptr, &source);
+  z.Init(400, 300, 0, 0, 4, -hx, -75, hx, 75, 0, 0, 801, 600, &source);
   while (z.Step()) {
   }
   // X = -0.5 and X + Wd = 800.5 both round to even.
@@ -203,7 +203,7 @@ TEST(Pieces, ZoomInWithOddWidthMayStopShortOfTheRightEdge) {
 TEST(Pieces, ZoomUsedUpKeepsItsRectangles) {
   Bitmap32 source(10, 10);
   TZoom z;
-  z.Init(0, 0, 0, 0, 1, 0, 0, 10, 10, 0, 0, 10, 10, nullptr, &source);
+  z.Init(0, 0, 0, 0, 1, 0, 0, 10, 10, 0, 0, 10, 10, &source);
   EXPECT_FALSE(z.Step());
   EXPECT_EQ(z.DestRect, (Rect{0, 0, 10, 10}));
   EXPECT_FALSE(z.Step());
@@ -214,9 +214,9 @@ TEST(Pieces, ZoomUsedUpKeepsItsRectangles) {
 TEST(Pieces, PiecesWithoutStepsNeverMove) {
   Bitmap32 source(10, 10);
   TSlide s;
-  s.Init(0, 0, 0, 1, 1, 0, 0, 10, 10, nullptr, &source);
+  s.Init(0, 0, 0, 1, 1, 0, 0, 10, 10, &source);
   TFold f;
-  f.Init(0, 0, 1, 1, -3, 1, 1, nullptr, &source);
+  f.Init(0, 0, 1, 1, -3, 1, 1, &source);
   EXPECT_FALSE(s.Step());
   EXPECT_FALSE(f.Step());
   EXPECT_EQ(s.DestRect, Rect{});

@@ -95,9 +95,9 @@ Region UnionOfFrames(const std::function<RegionFrame(int)>& frame, int* frames) 
 TEST(EllipseGeometryTest, FrameCounts) {
   for (int sub = 1; sub <= 6; ++sub) {
     int expected64 = sub <= 2 ? 44 : 98, expected200 = sub <= 2 ? 135 : 302;
-    EXPECT_EQ(EllipseFrameCount(sub, 800, 600, 64), expected64) << sub;
-    EXPECT_EQ(EllipseFrameCount(sub, 800, 600, 200), expected200) << sub;
-    EXPECT_EQ(EllipseFrameCount(sub, 119, 95, 32), sub <= 2 ? 23 : 50) << sub;
+    EXPECT_EQ(EllipseFrameCount(sub, 64), expected64) << sub;
+    EXPECT_EQ(EllipseFrameCount(sub, 200), expected200) << sub;
+    EXPECT_EQ(EllipseFrameCount(sub, 32), sub <= 2 ? 23 : 50) << sub;
   }
 }
 

@@ -31,7 +31,7 @@ class SlideSetup : public ::testing::Test {
   SlidePieces Make(int sub, int w, int h, int n) {
     newPicture.SetSize(w, h);
     oldPicture.SetSize(w, h);
-    return MakeSlidePieces(sub, w, h, n, newPicture, oldPicture, nullptr);
+    return MakeSlidePieces(sub, w, h, n, newPicture, oldPicture);
   }
   Bitmap32 newPicture, oldPicture;
 };

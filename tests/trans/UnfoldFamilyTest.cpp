@@ -26,7 +26,7 @@ class UnfoldSetup : public ::testing::Test {
  protected:
   std::vector<TFold> Make(int sub, int w, int h, int n) {
     picture.SetSize(w, h);
-    return MakeUnfoldPieces(sub, w, h, n, picture, nullptr);
+    return MakeUnfoldPieces(sub, w, h, n, picture);
   }
   Bitmap32 picture;
 };

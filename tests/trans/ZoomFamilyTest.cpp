@@ -24,7 +24,7 @@ class ZoomSetup : public ::testing::Test {
   std::vector<TZoom> Make(int sub, int w, int h, int n) {
     picture = Numbered(w, h);
     work.SetSize(w, h);
-    return MakeZoomPieces(sub, w, h, n, picture, nullptr);
+    return MakeZoomPieces(sub, w, h, n, picture);
   }
   std::vector<std::vector<Rect>> Run(std::vector<TZoom>& zooms) {
     return testing::CollectFrames<Rect>([&](std::vector<Rect>& frame) {

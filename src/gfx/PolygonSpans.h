@@ -1,4 +1,6 @@
-// Spans of small polygons for the background painter.
+// The one polygon scan converter: spans of polygons row by row, a pixel in
+// when its centre is. Regions, the shape effects and the background
+// painter's gradients all fill through it.
 #pragma once
 
 #include <algorithm>
@@ -7,15 +9,16 @@
 #include <cstdint>
 #include <initializer_list>
 #include <utility>
+#include <vector>
 
+#include "gfx/Arith.h"
 #include "gfx/Geometry.h"
 
 namespace glimmer {
 
-// The spans of a small polygon (up to four corners) under the winding rule,
-// row by row, with exactly the pixels Region::Polygon gives (a pixel is in
-// when its centre is), but stepping each edge's crossing incrementally and
-// without allocating: the gradients fill over a thousand such shapes.
+// Each edge's crossing is stepped incrementally, in exact integers, row
+// after row; the gradients fill over a thousand shapes per picture.
+//
 // One edge's pixel crossing row after row: the first pixel whose centre lies
 // at or right of the edge from (x0, y0) to (x1, y1), y0 < y1, sampled at
 // y + 0.5, i.e. CeilDiv((2 x0 - 1) dy + (2 (y - y0) + 1)(x1 - x0), 2 dy),
@@ -27,10 +30,10 @@ struct EdgeStepper {
     const int64_t dy = y1 - y0;
     d = 2 * dy;
     const int64_t num = (2 * x0 - 1) * dy + (2 * (y - y0) + 1) * (x1 - x0) + d - 1;
-    q = FloorDivide(num, d);
+    q = FloorDiv<int64_t>(num, d);
     r = num - q * d;
     const int64_t step = 2 * (x1 - x0);
-    stepQ = FloorDivide(step, d);
+    stepQ = FloorDiv<int64_t>(step, d);
     stepR = step - stepQ * d;
   }
   void Next() {
@@ -40,11 +43,6 @@ struct EdgeStepper {
       r -= d;
       ++q;
     }
-  }
-  static int64_t FloorDivide(int64_t a, int64_t b) {  // b > 0
-    int64_t q = a / b;
-    if (a % b != 0 && a < 0) --q;
-    return q;
   }
 };
 
@@ -137,18 +135,26 @@ class MonotoneSpans {
   bool valid_ = false;
 };
 
+// Any polygon under the winding or the alternate rule. Up to four edges
+// (the gradients' shapes) live in the object itself, so building one does
+// not allocate; more go to the heap.
 class PolygonSpans {
  public:
   explicit PolygonSpans(std::initializer_list<Point> points) : PolygonSpans(points.begin(), points.size()) {}
 
-  PolygonSpans(const Point* p, size_t n) {
-    n = std::min<size_t>(n, kMaxEdges);
+  PolygonSpans(const Point* p, size_t n, bool winding = true) : winding_(winding), onHeap_(n > kInline) {
+    if (onHeap_) {
+      heapEdges_.resize(n);
+      heapSteppers_.resize(n);
+      heapCrossings_.resize(n);
+    }
+    Edge* edges = Edges();
     for (size_t i = 0; i < n; ++i) {
       const Point& a = p[i];
       const Point& b = p[(i + 1) % n];
       if (a.Y == b.Y) continue;
-      Edge e = a.Y < b.Y ? Edge{a.X, a.Y, b.X, b.Y, 1} : Edge{b.X, b.Y, a.X, a.Y, -1};
-      edges_[count_++] = e;
+      const Edge e = a.Y < b.Y ? Edge{a.X, a.Y, b.X, b.Y, 1} : Edge{b.X, b.Y, a.X, a.Y, -1};
+      edges[count_++] = e;
       minY_ = std::min<int64_t>(minY_, e.y0);
       maxY_ = std::max<int64_t>(maxY_, e.y1);
     }
@@ -171,25 +177,27 @@ class PolygonSpans {
   // Sets up the crossings of row `first`; Row must then be called for every
   // row from there on, in order, as it steps the edges on to the next row.
   void StartAt(int64_t first) {
+    const Edge* edges = Edges();
+    EdgeStepper* steppers = Steppers();
     for (int i = 0; i < count_; ++i) {
-      const Edge& e = edges_[i];
-      steppers_[i].Start(e.x0, e.y0, e.x1, e.y1, std::max(first, e.y0));
+      const Edge& e = edges[i];
+      steppers[i].Start(e.x0, e.y0, e.x1, e.y1, std::max(first, e.y0));
     }
   }
 
   // Calls f(y, x0, x1) for the spans of row y.
   template <typename F>
   void Row(int64_t y, F&& f) {
-    struct Crossing {
-      int64_t x;
-      int dir;
-    } xs[kMaxEdges];
+    Crossing inlineXs[kInline];
+    Crossing* xs = onHeap_ ? heapCrossings_.data() : inlineXs;
+    const Edge* edges = Edges();
+    EdgeStepper* steppers = Steppers();
     int n = 0;
     for (int i = 0; i < count_; ++i) {
-      const Edge& e = edges_[i];
+      const Edge& e = edges[i];
       if (e.y0 > y || e.y1 <= y) continue;
-      xs[n++] = Crossing{steppers_[i].q, e.dir};
-      steppers_[i].Next();
+      xs[n++] = Crossing{steppers[i].q, e.dir};
+      steppers[i].Next();
     }
     if (n == 2) {
       // The usual case: a closed outline crosses a row in opposite directions.
@@ -204,9 +212,10 @@ class PolygonSpans {
     bool open = false;
     int64_t spanStart = 0, spanEnd = 0;
     for (int j = 0; j + 1 < n; ++j) {
-      winding += xs[j].dir;
+      winding += winding_ ? xs[j].dir : 1;
+      const bool inside = winding_ ? winding != 0 : (winding & 1) != 0;
       const int64_t x0 = xs[j].x, x1 = xs[j + 1].x;
-      if (winding == 0 || x0 >= x1) continue;
+      if (!inside || x0 >= x1) continue;
       if (open && spanEnd >= x0) {
         spanEnd = std::max(spanEnd, x1);
       } else {
@@ -220,14 +229,26 @@ class PolygonSpans {
   }
 
  private:
-  static constexpr int kMaxEdges = 4;
+  static constexpr size_t kInline = 4;
   struct Edge {
     int64_t x0, y0, x1, y1;
     int dir;
   };
-  Edge edges_[kMaxEdges];
-  EdgeStepper steppers_[kMaxEdges];
+  struct Crossing {
+    int64_t x;
+    int dir;
+  };
+  Edge* Edges() { return onHeap_ ? heapEdges_.data() : inline_; }
+  EdgeStepper* Steppers() { return onHeap_ ? heapSteppers_.data() : steppers_; }
+
+  Edge inline_[kInline];
+  EdgeStepper steppers_[kInline];
+  std::vector<Edge> heapEdges_;
+  std::vector<EdgeStepper> heapSteppers_;
+  std::vector<Crossing> heapCrossings_;
   int count_ = 0;
+  bool winding_ = true;
+  bool onHeap_ = false;
   int64_t minY_ = INT64_MAX, maxY_ = INT64_MIN;
 };
 

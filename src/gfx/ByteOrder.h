@@ -1,6 +1,7 @@
-// Little-endian field access on byte buffers. Package records are decoded
-// field by field through these helpers, never by overlaying structs, so the
-// layout is independent of the compiler's padding and the host byte order.
+// Little-endian field access on byte buffers: package records and picture
+// headers are decoded field by field through these helpers, never by
+// overlaying structs, so the layout is independent of the compiler's padding
+// and the host byte order. The caller checks the bounds.
 #pragma once
 
 #include <cstddef>

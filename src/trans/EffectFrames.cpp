@@ -1,0 +1,41 @@
+#include "trans/EffectFrames.h"
+
+#include <utility>
+
+namespace glimmer {
+
+namespace {
+
+class RectFrames : public EffectFrames {
+ public:
+  explicit RectFrames(std::vector<Rect> rects) : rects_(std::move(rects)) {}
+  FramePacing Pacing() const override { return FramePacing::StopBeforeFrame; }
+  int FrameCount() const override { return static_cast<int>(rects_.size()); }
+  void DrawFrame(int k, FrameSink& sink) override { sink.Publish(PublishKind::New, rects_[k], rects_[k]); }
+
+ private:
+  std::vector<Rect> rects_;
+};
+
+}  // namespace
+
+RegionFrames::RegionFrames(const FramePictures& pictures) : p_(pictures) {
+  CopyRect(p_.Work, 0, 0, p_.Old, p_.Old.BoundsRect());
+}
+
+void RegionFrames::Show(const Region& r, FrameSink& sink) {
+  CopyThroughRegion(p_.Work, p_.New, r);
+  sink.Publish(PublishKind::Work, p_.Work.BoundsRect(), p_.Work.BoundsRect());
+}
+
+void RegionFrames::ShowGrowing(const Region& r, FrameSink& sink) {
+  if (!r.IsEmpty()) {
+    CopyThroughRegion(p_.Work, p_.New, r.Subtract(revealed_));
+    revealed_ = revealed_.Union(r);
+  }
+  sink.Publish(PublishKind::Work, p_.Work.BoundsRect(), p_.Work.BoundsRect());
+}
+
+EffectFramesPtr NewRectFrames(std::vector<Rect> rects) { return std::make_unique<RectFrames>(std::move(rects)); }
+
+}  // namespace glimmer
