@@ -78,7 +78,7 @@ TEST(PixelRows, VectorPathsMatchTheirScalarTwinsOnEveryWidthAndAlignment) {
        {1, 3}},
   };
   std::mt19937 rng(11);
-  constexpr size_t kMaxWidth = 41, kPad = 8;
+  constexpr size_t kMaxWidth = 41, kPad = 16;  // the scaler reads up to 3 + 3 + 45 pixels of a row
   auto randomRow = [&] {
     std::vector<Pixel> v(kMaxWidth + kPad);
     for (Pixel& p : v) p = rng();

@@ -243,6 +243,9 @@ TEST(BuildOutput, OnlyASaverIsReplacedUnlessForced) {
 }
 
 TEST(BuildLimits, AFolderOverTheSizeLimitFailsBeforeAnythingIsRead) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "an address-space limit leaves no room for AddressSanitizer's shadow memory";
+#endif
   ScratchDir dir;
   fs::create_directory(dir.File("huge"));
   for (const char* name : {"a.bmp", "b.bmp"}) {

@@ -24,7 +24,9 @@ void QtHostCanvas::ShowPicture(void* host, const Rect& bounds, const Bitmap32& p
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
   }
   const QImage image(picture.Bytes(), picture.Width(), picture.Height(), picture.Stride(), QImage::Format_RGB32);
-  label->setPixmap(QPixmap::fromImage(image));  // copies the pixels
+  // The image wraps the caller's buffer, and the pixmap may share an image's
+  // data: give it a copy of its own, since the buffer goes when we return.
+  label->setPixmap(QPixmap::fromImage(image.copy()));
   label->setGeometry(bounds.Left, bounds.Top, bounds.Width(), bounds.Height());
   label->show();
 }
