@@ -8,37 +8,30 @@
 
 namespace glimmer {
 
-void Bitmap32::SetSize(int width, int height) {
+bool Bitmap32::Reshape(int width, int height) {
   width_ = std::max(width, 0);
   height_ = std::max(height, 0);
   if (width_ == 0 || height_ == 0) {
     width_ = height_ = 0;
   }
-  const size_t n = static_cast<size_t>(width_) * height_;
-  if (n > pixels_.capacity()) {
-    // A fresh block is zero already (see PixelAllocator).
-    decltype(pixels_) fresh;
-    fresh.reserve(n);
-    fresh.resize(n);
-    pixels_.swap(fresh);
+  if (PixelCount() <= pixels_.capacity()) return false;
+  decltype(pixels_) fresh;  // the old pixels need not move along
+  fresh.reserve(PixelCount());
+  pixels_.swap(fresh);
+  return true;
+}
+
+void Bitmap32::SetSize(int width, int height) {
+  if (Reshape(width, height)) {
+    pixels_.resize(PixelCount());  // a fresh block is zero already
   } else {
-    pixels_.assign(n, 0);
+    pixels_.assign(PixelCount(), 0);
   }
 }
 
 void Bitmap32::SetSizeUninit(int width, int height) {
-  width_ = std::max(width, 0);
-  height_ = std::max(height, 0);
-  if (width_ == 0 || height_ == 0) {
-    width_ = height_ = 0;
-  }
-  const size_t n = static_cast<size_t>(width_) * height_;
-  if (n > pixels_.capacity()) {
-    decltype(pixels_) fresh;  // the old pixels need not move along
-    fresh.reserve(n);
-    pixels_.swap(fresh);
-  }
-  pixels_.resize(n);
+  Reshape(width, height);
+  pixels_.resize(PixelCount());
 }
 
 void Bitmap32::Clear(Pixel value) { std::fill(pixels_.begin(), pixels_.end(), value); }

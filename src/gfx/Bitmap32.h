@@ -97,6 +97,12 @@ class Bitmap32 {
   friend bool operator==(const Bitmap32&, const Bitmap32&) = default;
 
  private:
+  // Sets the dimensions (an empty side empties both) and, when the buffer is
+  // too small, replaces it by a fresh, empty block whose memory is zero from
+  // its allocator; returns whether it did.
+  bool Reshape(int width, int height);
+  size_t PixelCount() const { return static_cast<size_t>(width_) * height_; }
+
   int width_ = 0;
   int height_ = 0;
   std::vector<Pixel, PixelAllocator<Pixel>> pixels_;
