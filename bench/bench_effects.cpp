@@ -20,7 +20,7 @@
 #include <mutex>
 #include <string>
 
-#include "platform/Clock.h"
+#include "platform/VirtualClock.h"
 #include "platform/Random.h"
 #include "trans/Catalogue.h"
 #include "trans/InlineInvoker.h"

@@ -30,8 +30,7 @@
 #include "gfx/ImageCodec.h"
 #include "package/PackageWriter.h"
 #include "package/SaverSettings.h"
-#include "platform/FakePlatform.h"
-#include "platform/MemoryRegistryStore.h"
+#include "platform/FakeServices.h"
 #include "trans/TransThread.h"
 
 #if __has_include("app/SlidePictures.h")
@@ -252,23 +251,8 @@ int Run(int pictures, int budgetMb) {
     std::printf("collection: %d pictures 6000x4000 JPEG q90 (%d distinct, %.1f MB each), screen %dx%d\n", pictures,
                 kDistinct, static_cast<double>(jpegs[0].size()) / 1e6, kW, kH);
   }
-  struct Services {
-    FakeJournal Journal;
-    MemoryRegistryStore Registry;
-    FakeCursor Cur{Journal};
-    FakeShell Sh{Journal};
-    FakeSystemParameters SysParams{Journal};
-    FakeHotKeys Keys{Journal};
-    FakeMonitors Screens;
-    FakeDesktopCapture Desktop{Journal};
-    FakePasswordService Passwords{Journal};
-    FakeMessageBox Messages{Journal};
-    FakeMediaPlayer Media{Journal};
-    FakeFlashControlFactory Flash{Journal};
-    LoopTimers Timers;
-    VirtualClock Clk;
-    StdRandom Rng{7};
-  } s;
+  testing::FakeServices s(7);
+  LoopTimers timers;
   s.Screens.Rects = {SizeRect(kW, kH)};
   uint64_t budget = 0;
 #ifdef GLIMMER_BENCH_PREFETCH
@@ -286,8 +270,7 @@ int Run(int pictures, int budgetMb) {
 #ifdef GLIMMER_BENCH_PREFETCH
   context.ThreadedPrefetch = true;
 #endif
-  Platform platform{s.Registry, s.Cur, s.Sh, s.SysParams, s.Keys, s.Screens, s.Desktop, s.Passwords, s.Messages,
-                    s.Media, s.Flash, s.Timers, s.Clk, s.Rng};
+  Platform platform = s.Make(timers);
   ResetPeakRss();
   const uint64_t baseRss = PeakRssKb();
 
@@ -301,7 +284,7 @@ int Run(int pictures, int budgetMb) {
   const auto t0 = Steady::now();
   window->Create();
   const double startup = Ms(Steady::now() - t0);
-  LoopTimer* itemTimer = s.Timers.all.at(0);
+  LoopTimer* itemTimer = timers.all.at(0);
 
   std::vector<double> tickToFrame;
   double longestBusy = 0;

@@ -7,6 +7,7 @@
 #include <span>
 
 #include "package/ItemExtraction.h"
+#include "package/MemoryByteSource.h"
 #include "package/ReadData.h"
 #include "platform/MemoryRegistryStore.h"
 #include "platform/Random.h"

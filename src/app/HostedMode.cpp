@@ -1,8 +1,8 @@
 #include "app/HostedMode.h"
 
+#include "app/ModeLetter.h"
 #include "app/SaverMain.h"
 #include "app/ScreenSaver.h"
-#include "package/ModeLetter.h"
 #include "platform/qt/ForeignWindow.h"
 #include "trans/TransThread.h"
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "package/ModeLetter.h"
+#include "app/ModeLetter.h"
 #include "platform/RegistryStore.h"
 
 namespace glimmer {

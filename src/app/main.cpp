@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <thread>
 
 #include "app/Entry.h"
@@ -23,6 +24,9 @@
 #include "platform/qt/QtPlatform.h"
 #include "platform/qt/TerminationSignals.h"
 #include "trans/TransThread.h"
+#ifdef GLIMMER_TEST_RECORDERS
+#include "platform/FileRecorders.h"
+#endif
 
 using namespace glimmer;
 
@@ -77,14 +81,18 @@ int main(int argc, char** argv) {
   SystemClock clock;
   StdRandom random;
   QtPlatformServices services;
+  Shell* shell = &services.Sh;
+  MessageBox* messages = &services.Messages;
 #ifdef GLIMMER_TEST_RECORDERS
   // The end-to-end tests' copy of the player: addresses and message boxes go
   // to files. The installed player always opens and shows them.
-  if (const char* path = std::getenv("GLIMMER_SHELL_LOG")) services.Sh.RecordTo(path);
-  if (const char* path = std::getenv("GLIMMER_MESSAGEBOX_LOG")) services.Messages.RecordTo(path);
+  std::optional<FileRecordingShell> shellLog;
+  std::optional<FileRecordingMessageBox> messageLog;
+  if (const char* path = std::getenv("GLIMMER_SHELL_LOG")) shell = &shellLog.emplace(path);
+  if (const char* path = std::getenv("GLIMMER_MESSAGEBOX_LOG")) messages = &messageLog.emplace(path);
 #endif
   StandInFlashControlFactory flash(*registry, services.Canvas, clock);
-  Platform platform = services.Make(*registry, clock, random, flash);
+  Platform platform = services.Make(*registry, clock, random, flash, *shell, *messages);
   PosixProcessRunner processes;
   QtMainThreadInvoker invoker;
 
@@ -107,7 +115,7 @@ int main(int argc, char** argv) {
   StartUpSteps steps;
   steps.SetApplicationTitle = [](const std::string&) {};
   steps.CreateMainWindow = [&] {
-    form = std::make_unique<QtSaverForm>(services.Messages);
+    form = std::make_unique<QtSaverForm>(*messages);
     form->SetApplicationTitle(kDefaultTitle);
     window = std::make_unique<TSSWindow>(*form, platform, context);
     form->Attach(window.get());
@@ -123,16 +131,16 @@ int main(int argc, char** argv) {
     form.reset();
   };
   steps.InstallFlashControl = [&] {
-    const FlashInstallEnv env{processes, services.Messages, applicationTitle, SystemFolder(), RegistrationTool()};
+    const FlashInstallEnv env{processes, *messages, applicationTitle, SystemFolder(), RegistrationTool()};
     InstallFlashControl("", context.ExePath, true, env);
   };
   steps.ShowMessage = [&](const std::string& text, const std::string& caption, unsigned flags) {
     services.Cur.ShowCursor(true);  // the saver's start may have hidden it
-    services.Messages.Show(text, caption, flags);
+    messages->Show(text, caption, flags);
   };
   steps.Terminate = [&] { terminate = true; };
   steps.CreateAboutWindow = [&] {
-    about = std::make_unique<TAboutWindow>(services.Sh);
+    about = std::make_unique<TAboutWindow>(*shell);
     if (cfgBox != nullptr) cfgBox->SetAboutWindow(about.get());
   };
   steps.RunMessageLoop = [&] {
@@ -157,7 +165,7 @@ int main(int argc, char** argv) {
     result = RunStartUp(steps);
   } catch (const std::exception& e) {
     services.Cur.ShowCursor(true);
-    services.Messages.Show(e.what(), kDefaultTitle, kMbIconError);
+    messages->Show(e.what(), kDefaultTitle, kMbIconError);
     result = 1;
   }
   if (endSignalled && window) {

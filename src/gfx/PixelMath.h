@@ -8,7 +8,6 @@
 #include <cstdint>
 
 #include "gfx/Bitmap32.h"
-#include "platform/Random.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -62,8 +61,10 @@ constexpr Pixel BlendColour(Pixel dst, Pixel src, uint32_t a) {
   return (MixPixel(src, dst, a) & ~kAlphaMask) | (dst & kAlphaMask);
 }
 
-// A colour (0x00BBGGRR) of three draws from rng: blue, green, then red.
-inline Color RandomColor(Random& rng) {
+// A colour (0x00BBGGRR) of three draws from rng: blue, green, then red. Any
+// source with Random's Next(n) will do, so that gfx needs no system service.
+template <class RandomSource>
+Color RandomColor(RandomSource& rng) {
   const uint32_t blue = static_cast<uint32_t>(rng.Next(256));
   const uint32_t green = static_cast<uint32_t>(rng.Next(256));
   const uint32_t red = static_cast<uint32_t>(rng.Next(256));

@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "media/SwfHeader.h"
-#include "package/Trace.h"
+#include "platform/Trace.h"
 
 namespace glimmer {
 

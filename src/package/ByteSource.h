@@ -1,6 +1,6 @@
-// ByteSource: random-access reads from a saver file or from memory, with the
-// size known up front so that every position and length can be checked
-// before anything is allocated or read.
+// ByteSource: random-access reads from a saver file (or, in the tests, from
+// memory), with the size known up front so that every position and length
+// can be checked before anything is allocated or read.
 #pragma once
 
 #include <cstdint>
@@ -44,16 +44,6 @@ class FileByteSource final : public ByteSource {
  private:
   int fd_ = -1;
   int64_t size_ = 0;
-};
-
-class MemoryByteSource final : public ByteSource {
- public:
-  explicit MemoryByteSource(std::span<const uint8_t> bytes) : bytes_(bytes) {}
-  int64_t Size() const override { return static_cast<int64_t>(bytes_.size()); }
-  bool ReadAt(int64_t pos, std::span<uint8_t> dst) override;
-
- private:
-  std::span<const uint8_t> bytes_;
 };
 
 }  // namespace glimmer

@@ -15,7 +15,7 @@
 #include <system_error>
 
 #include "gfx/ImageCodec.h"
-#include "package/Trace.h"
+#include "platform/Trace.h"
 #include "platform/UserFolders.h"
 
 namespace glimmer {

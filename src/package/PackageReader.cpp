@@ -6,8 +6,8 @@
 
 #include "gfx/ByteOrder.h"
 #include "gfx/PixelMath.h"
-#include "package/Trace.h"
 #include "platform/Random.h"
+#include "platform/Trace.h"
 
 namespace glimmer {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <new>
 
-#include "package/Trace.h"
 #include "platform/Random.h"
 #include "platform/RegistryStore.h"
+#include "platform/Trace.h"
 
 namespace glimmer {
 namespace {

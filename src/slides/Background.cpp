@@ -17,7 +17,7 @@
 #include "gfx/PolygonSpans.h"
 #include "gfx/Region.h"
 #include "gfx/Resample.h"
-#include "package/Trace.h"
+#include "platform/Trace.h"
 #include "slides/Fitting.h"
 
 namespace glimmer {

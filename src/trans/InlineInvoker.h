@@ -7,7 +7,7 @@
 #include <deque>
 #include <mutex>
 
-#include "trans/TransEnv.h"
+#include "platform/MainThreadInvoker.h"
 
 namespace glimmer {
 

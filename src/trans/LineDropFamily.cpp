@@ -24,7 +24,7 @@ TFold MakeLineDropPiece(int sub, int w, int h, int n, const Bitmap32& newPicture
 }
 
 Smear LineDropSmear(int sub, const TFold& piece, int w, int h) {
-  const int x = Round(piece.X), y = Round(piece.Y);
+  const int x = Round(piece.X()), y = Round(piece.Y());
   // With steps shorter than half a pixel the edge can name the line just
   // past the picture; its nearest line stands in for it.
   const int sx = std::clamp(x, 0, std::max(w - 1, 0));
@@ -50,7 +50,7 @@ class LineDropEffectFrames : public EffectFrames {
   void DrawFrame(int, FrameSink& sink) override {
     // The step that uses up the strip, in the last frame, is not shown.
     if (!piece_.Step()) return;
-    sink.Publish(PublishKind::New, piece_.SourceRect, piece_.DestRect);
+    sink.Publish(PublishKind::New, piece_.SourceRect(), piece_.DestRect());
     const Smear smear = LineDropSmear(sub_, piece_, w_, h_);
     sink.Publish(PublishKind::New, smear.Src, smear.Dst);
   }
@@ -58,7 +58,7 @@ class LineDropEffectFrames : public EffectFrames {
  private:
   int sub_, w_, h_;
   TFold piece_;
-  int count_ = std::max(1, piece_.StepsLeft);
+  int count_ = std::max(1, piece_.StepsLeft());
 };
 
 }  // namespace

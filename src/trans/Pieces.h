@@ -20,69 +20,89 @@ namespace glimmer {
 // rectangles its last step named. A used-up piece keeps its rectangles.
 class TPiece {
  public:
-  int Width = 0;  // of Source
-  int Height = 0;
-  int StepsLeft = 0;
-  double X = 0;
-  double Y = 0;
-  double DX = 0;
-  double DY = 0;
-  const Bitmap32* Source = nullptr;
-  Rect SourceRect;
-  Rect DestRect;
+  int Width() const { return width_; }  // of Source
+  int Height() const { return height_; }
+  int StepsLeft() const { return stepsLeft_; }
+  double X() const { return x_; }
+  double Y() const { return y_; }
+  double DX() const { return dx_; }
+  double DY() const { return dy_; }
+  const Bitmap32* Source() const { return source_; }
+  const Rect& SourceRect() const { return sourceRect_; }
+  const Rect& DestRect() const { return destRect_; }
 
  protected:
   void Attach(int x, int y, int steps, double dx, double dy, const Bitmap32* source);
   // Uses up one step; false when none was left (the step does nothing).
   bool TakeStep();
   void Move() {
-    X += DX;
-    Y += DY;
+    x_ += dx_;
+    y_ += dy_;
   }
+  void SetRects(const Rect& sourceRect, const Rect& destRect) {
+    sourceRect_ = sourceRect;
+    destRect_ = destRect;
+  }
+
+ private:
+  int width_ = 0;
+  int height_ = 0;
+  int stepsLeft_ = 0;
+  double x_ = 0;
+  double y_ = 0;
+  double dx_ = 0;
+  double dy_ = 0;
+  const Bitmap32* source_ = nullptr;
+  Rect sourceRect_;
+  Rect destRect_;
 };
 
 // A fixed area of a source picture whose content is drawn shifted by an
 // offset (X, Y) that moves by (DX, DY) per step, clipped to the area.
 class TSlide : public TPiece {
  public:
-  int Left = 0;
-  int Right = 0;
-  int Top = 0;
-  int Bottom = 0;
-
   void Init(int x0, int y0, int steps, double dx, double dy, int left, int top, int right, int bottom,
             const Bitmap32* source);
   // Moves one step; returns whether steps remain.
   bool Step();
+  const Rect& Area() const { return area_; }
+
+ private:
+  Rect area_;
 };
 
 // A strip (corner X, Y; extent Wd, Ht, negative to the left or upward) of
 // the new picture, revealed in place at its position before each move.
 class TFold : public TPiece {
  public:
-  double Wd = 0;
-  double Ht = 0;
-
   void Init(int x, int y, int wd, int ht, int steps, double dx, double dy, const Bitmap32* source);
   bool Step();
+  double Wd() const { return wd_; }
+  double Ht() const { return ht_; }
+
+ private:
+  double wd_ = 0;
+  double ht_ = 0;
 };
 
 // A destination rectangle whose four edges move independently (left DX, top
 // DY, right DW, bottom DH per step), paired with a fixed source rectangle.
 class TZoom : public TPiece {
  public:
-  double Wd = 0;
-  double Ht = 0;
-  double DW = 0;
-  double DH = 0;
-  int SrcLeft = 0;
-  int SrcTop = 0;
-  int SrcRight = 0;
-  int SrcBottom = 0;
-
   void Init(int x, int y, int wd, int ht, int steps, double dx, double dy, double dw, double dh, int srcLeft,
             int srcTop, int srcRight, int srcBottom, const Bitmap32* source);
   bool Step();
+  double Wd() const { return wd_; }
+  double Ht() const { return ht_; }
+  // The fixed source rectangle, named by every step.
+  const Rect& SourceArea() const { return sourceArea_; }
+
+ private:
+  double wd_ = 0;
+  double ht_ = 0;
+  double dw_ = 0;
+  double dh_ = 0;
+  Rect sourceArea_;
 };
 
 // One publication of a piece: copy `src` of `source` to `dst` of the screen.
@@ -94,7 +114,7 @@ template <class... PieceSets>
 int PieceFrameCount(const PieceSets&... sets) {
   int count = 1;
   auto most = [&count](const auto& set) {
-    for (const TPiece& p : set) count = std::max(count, p.StepsLeft);
+    for (const TPiece& p : set) count = std::max(count, p.StepsLeft());
   };
   (most(sets), ...);
   return count;

@@ -125,11 +125,11 @@ bool StepSlides(SlidePieces& pieces, const PiecePublisher& publish) {
   bool more = false;
   for (TSlide& s : pieces.Slides) {
     more = s.Step() || more;
-    if (s.SourceRect != Rect{}) publish(*s.Source, s.SourceRect, s.DestRect);
+    if (s.SourceRect() != Rect{}) publish(*s.Source(), s.SourceRect(), s.DestRect());
   }
   for (TFold& f : pieces.Folds) {
     more = f.Step() || more;
-    if (f.SourceRect != Rect{}) publish(*f.Source, f.SourceRect, f.DestRect);
+    if (f.SourceRect() != Rect{}) publish(*f.Source(), f.SourceRect(), f.DestRect());
   }
   return more;
 }

@@ -7,6 +7,7 @@
 #include "gfx/Bitmap32.h"
 #include "gfx/Geometry.h"
 #include "platform/Clock.h"
+#include "platform/MainThreadInvoker.h"
 #include "platform/Random.h"
 
 namespace glimmer {
@@ -21,17 +22,6 @@ class TransTarget {
   // The pixels that the screen shows now in (0, 0, width, height); what lies
   // outside the screen reads as black.
   virtual void Snapshot(Bitmap32& out, int width, int height) = 0;
-};
-
-// Runs work on the main thread. Invoke blocks the caller until fn has run
-// (inline when called on the main thread); Post queues fn and returns;
-// ProcessPending runs what is queued (the "process messages" of a wait loop).
-class MainThreadInvoker {
- public:
-  virtual ~MainThreadInvoker() = default;
-  virtual void Invoke(const std::function<void()>& fn) = 0;
-  virtual void Post(std::function<void()> fn) = 0;
-  virtual void ProcessPending() = 0;
 };
 
 // Sees every frame start and publication of a running transition: the trace

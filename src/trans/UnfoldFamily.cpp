@@ -306,7 +306,7 @@ bool StepFolds(std::vector<TFold>& folds, const PiecePublisher& publish) {
   bool more = false;
   for (TFold& f : folds) {
     more = f.Step() || more;
-    publish(*f.Source, f.SourceRect, f.DestRect);
+    publish(*f.Source(), f.SourceRect(), f.DestRect());
   }
   return more;
 }

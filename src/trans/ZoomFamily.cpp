@@ -61,8 +61,8 @@ bool StepZooms(std::vector<TZoom>& zooms, const Bitmap32& newPicture, Bitmap32& 
   bool more = false;
   for (TZoom& z : zooms) {
     more = z.Step() || more;
-    StretchCopy(work, z.DestRect, newPicture, z.SourceRect);
-    publish(work, z.DestRect, z.DestRect);
+    StretchCopy(work, z.DestRect(), newPicture, z.SourceRect());
+    publish(work, z.DestRect(), z.DestRect());
   }
   return more;
 }

@@ -13,8 +13,7 @@
 #include "app/SaverMain.h"
 #include "gfx/ImageCodec.h"
 #include "package/PackageWriter.h"
-#include "platform/FakePlatform.h"
-#include "platform/MemoryRegistryStore.h"
+#include "platform/FakeServices.h"
 #include "trans/TransThread.h"
 
 namespace glimmer::testing {
@@ -154,27 +153,6 @@ class PumpInvoker final : public MainThreadInvoker {
   std::thread::id main_;
   std::mutex mutex_;
   std::deque<std::function<void()>> queue_;
-};
-
-struct FakeServices {
-  FakeJournal Journal;
-  MemoryRegistryStore Registry;
-  FakeCursor Cur{Journal};
-  FakeShell Sh{Journal};
-  FakeSystemParameters SysParams{Journal};
-  FakeHotKeys Keys{Journal};
-  FakeMonitors Screens;
-  FakeDesktopCapture Desktop{Journal};
-  FakePasswordService Passwords{Journal};
-  FakeMessageBox Messages{Journal};
-  FakeMediaPlayer Media{Journal};
-  FakeFlashControlFactory Flash{Journal};
-  FakeTimerFactory Timers{Journal};
-  VirtualClock Clk;
-  StdRandom Rng{12345};
-  Platform Make() {
-    return Platform{Registry, Cur, Sh, SysParams, Keys, Screens, Desktop, Passwords, Messages, Media, Flash, Timers, Clk, Rng};
-  }
 };
 
 // A solid picture as a BMP file.

@@ -6,7 +6,7 @@
 #include "package/Fixtures.h"
 #include "package/ItemExtraction.h"
 #include "package/SaverSettings.h"
-#include "package/Trace.h"
+#include "platform/Trace.h"
 
 namespace glimmer::testing {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "Fixtures.h"
 #include "package/ItemExtraction.h"
-#include "package/Trace.h"
+#include "platform/Trace.h"
 
 namespace glimmer {
 namespace {

@@ -5,6 +5,7 @@
 
 #include "Fixtures.h"
 #include "gfx/ByteOrder.h"
+#include "package/MemoryByteSource.h"
 #include "package/PackageReader.h"
 #include "package/ReadData.h"
 #include "platform/MemoryRegistryStore.h"

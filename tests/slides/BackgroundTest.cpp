@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "package/Trace.h"
+#include "platform/Trace.h"
 
 namespace glimmer {
 namespace {

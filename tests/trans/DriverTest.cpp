@@ -7,6 +7,7 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/VirtualClock.h"
 #include "trans/Catalogue.h"
 #include "trans/InlineInvoker.h"
 #include "trans/RecordingTarget.h"

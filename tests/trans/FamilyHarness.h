@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "gfx/Bitmap32.h"
-#include "platform/Clock.h"
+#include "platform/VirtualClock.h"
 #include "platform/Random.h"
 #include "trans/InlineInvoker.h"
 #include "trans/RecordingTarget.h"

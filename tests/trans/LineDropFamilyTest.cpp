@@ -22,7 +22,7 @@ TEST_F(LineDropSetup, LineDropFromBottomWorkedExample) {
   TFold f = Make(3, 800, 600, 200);
   for (int k = 1; k < 200; ++k) {
     ASSERT_TRUE(f.Step());
-    EXPECT_EQ(f.DestRect, (Rect{0, 3 * (k - 1), 800, 3 * k})) << "frame " << k;
+    EXPECT_EQ(f.DestRect(), (Rect{0, 3 * (k - 1), 800, 3 * k})) << "frame " << k;
     const Smear s = LineDropSmear(3, f, 800, 600);
     EXPECT_EQ(s.Src, (Rect{0, 3 * k, 800, 3 * k + 1})) << "frame " << k;
     EXPECT_EQ(s.Dst, (Rect{0, 3 * k, 800, 600})) << "frame " << k;
@@ -43,7 +43,7 @@ TEST_P(LineDropSmearTest, StripAndSmearOfFrame) {
   Bitmap32 picture(800, 600);
   TFold f = MakeLineDropPiece(c.sub, 800, 600, 200, picture);
   for (int i = 0; i < c.k; ++i) f.Step();
-  EXPECT_EQ(f.DestRect, c.strip);
+  EXPECT_EQ(f.DestRect(), c.strip);
   const Smear s = LineDropSmear(c.sub, f, 800, 600);
   EXPECT_EQ(s.Src, c.src);
   EXPECT_EQ(s.Dst, c.dst);

@@ -24,8 +24,8 @@ TEST_P(SlideStepTest, RectanglesAfterSteps) {
   TSlide s;
   s.Init(c.x0, c.y0, 1000, c.dx, c.dy, c.area.Left, c.area.Top, c.area.Right, c.area.Bottom, &source);
   for (int i = 0; i < c.steps; ++i) s.Step();
-  EXPECT_EQ(s.DestRect, c.dest);
-  EXPECT_EQ(s.SourceRect, c.source);
+  EXPECT_EQ(s.DestRect(), c.dest);
+  EXPECT_EQ(s.SourceRect(), c.source);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -60,18 +60,15 @@ TEST(Pieces, SlideInitTakesSizeFromSource) {
   Bitmap32 source(31, 17);
   TSlide s;
   s.Init(-5, 7, 9, 0.25, -1.5, 1, 2, 3, 4, &source);
-  EXPECT_EQ(s.Width, 31);
-  EXPECT_EQ(s.Height, 17);
-  EXPECT_EQ(s.StepsLeft, 9);
-  EXPECT_EQ(s.X, -5.0);
-  EXPECT_EQ(s.Y, 7.0);
-  EXPECT_EQ(s.DX, 0.25);
-  EXPECT_EQ(s.DY, -1.5);
-  EXPECT_EQ(s.Left, 1);
-  EXPECT_EQ(s.Top, 2);
-  EXPECT_EQ(s.Right, 3);
-  EXPECT_EQ(s.Bottom, 4);
-  EXPECT_EQ(s.Source, &source);
+  EXPECT_EQ(s.Width(), 31);
+  EXPECT_EQ(s.Height(), 17);
+  EXPECT_EQ(s.StepsLeft(), 9);
+  EXPECT_EQ(s.X(), -5.0);
+  EXPECT_EQ(s.Y(), 7.0);
+  EXPECT_EQ(s.DX(), 0.25);
+  EXPECT_EQ(s.DY(), -1.5);
+  EXPECT_EQ(s.Area(), (Rect{1, 2, 3, 4}));
+  EXPECT_EQ(s.Source(), &source);
 }
 
 TEST(Pieces, SlideStopsAfterItsStepsAndKeepsItsRectangles) {
@@ -81,12 +78,12 @@ TEST(Pieces, SlideStopsAfterItsStepsAndKeepsItsRectangles) {
   EXPECT_TRUE(s.Step());
   EXPECT_TRUE(s.Step());
   EXPECT_FALSE(s.Step());  // the last step reports that none remain
-  const Rect dest = s.DestRect, src = s.SourceRect;
+  const Rect dest = s.DestRect(), src = s.SourceRect();
   EXPECT_EQ(dest, (Rect{0, 0, 75, 10}));
   EXPECT_FALSE(s.Step());
-  EXPECT_EQ(s.DestRect, dest);
-  EXPECT_EQ(s.SourceRect, src);
-  EXPECT_EQ(s.X, -25.0);  // no movement once used up
+  EXPECT_EQ(s.DestRect(), dest);
+  EXPECT_EQ(s.SourceRect(), src);
+  EXPECT_EQ(s.X(), -25.0);  // no movement once used up
 }
 
 TEST(Pieces, SlideOffsetIsAccumulatedByRepeatedAddition) {
@@ -98,7 +95,7 @@ TEST(Pieces, SlideOffsetIsAccumulatedByRepeatedAddition) {
     s.Step();
     expected += 0.1;
   }
-  EXPECT_EQ(s.X, expected);  // not 10 * 0.1
+  EXPECT_EQ(s.X(), expected);  // not 10 * 0.1
 }
 
 TEST(Pieces, FoldUnfoldFromRightRevealsOneStripPerStep) {
@@ -108,14 +105,14 @@ TEST(Pieces, FoldUnfoldFromRightRevealsOneStripPerStep) {
   for (int k = 1; k <= 200; ++k) {
     ASSERT_TRUE(f.Step());
     const int right = 800 - 4 * (k - 1);
-    ASSERT_EQ(f.DestRect, (Rect{right - 4, 0, right, 600})) << "step " << k;
-    ASSERT_EQ(f.SourceRect, f.DestRect);
+    ASSERT_EQ(f.DestRect(), (Rect{right - 4, 0, right, 600})) << "step " << k;
+    ASSERT_EQ(f.SourceRect(), f.DestRect());
   }
   // The last step lies on the left edge: visible, yet empty.
   EXPECT_FALSE(f.Step());
-  EXPECT_EQ(f.DestRect, (Rect{0, 0, 0, 600}));
+  EXPECT_EQ(f.DestRect(), (Rect{0, 0, 0, 600}));
   EXPECT_FALSE(f.Step());
-  EXPECT_EQ(f.DestRect, (Rect{0, 0, 0, 600}));
+  EXPECT_EQ(f.DestRect(), (Rect{0, 0, 0, 600}));
 }
 
 struct FoldCase {
@@ -132,10 +129,10 @@ TEST_P(FoldStepTest, FirstStepRectangle) {
   TFold f;
   f.Init(c.x, c.y, c.wd, c.ht, 2, 1, 1, &source);
   EXPECT_TRUE(f.Step());
-  EXPECT_EQ(f.DestRect, c.expected);
-  EXPECT_EQ(f.SourceRect, c.expected);
-  EXPECT_EQ(f.X, c.x + 1.0);  // moved after the strip was taken
-  EXPECT_EQ(f.Y, c.y + 1.0);
+  EXPECT_EQ(f.DestRect(), c.expected);
+  EXPECT_EQ(f.SourceRect(), c.expected);
+  EXPECT_EQ(f.X(), c.x + 1.0);  // moved after the strip was taken
+  EXPECT_EQ(f.Y(), c.y + 1.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -156,10 +153,10 @@ TEST(Pieces, FoldRoundsTiesToEven) {
   f.Init(0, 0, 1, 100, 10, 2.5, 0, &source);
   f.Step();  // x 0 .. 1
   f.Step();  // x 2.5 .. 3.5
-  EXPECT_EQ(f.DestRect, (Rect{2, 0, 4, 100}));
+  EXPECT_EQ(f.DestRect(), (Rect{2, 0, 4, 100}));
   f.Step();  // x 5 .. 6
   f.Step();  // x 7.5 .. 8.5
-  EXPECT_EQ(f.DestRect, (Rect{8, 0, 8, 100}));
+  EXPECT_EQ(f.DestRect(), (Rect{8, 0, 8, 100}));
 }
 
 TEST(Pieces, ZoomFromLeftGrowsByFourAStep) {
@@ -168,11 +165,11 @@ TEST(Pieces, ZoomFromLeftGrowsByFourAStep) {
   z.Init(0, 0, 0, 600, 200, 0, 0, 4, 0, 0, 0, 800, 600, &source);
   for (int k = 1; k <= 200; ++k) {
     ASSERT_EQ(z.Step(), k < 200);
-    ASSERT_EQ(z.DestRect, (Rect{0, 0, 4 * k, 600}));
-    ASSERT_EQ(z.SourceRect, (Rect{0, 0, 800, 600}));
+    ASSERT_EQ(z.DestRect(), (Rect{0, 0, 4 * k, 600}));
+    ASSERT_EQ(z.SourceRect(), (Rect{0, 0, 800, 600}));
   }
   EXPECT_FALSE(z.Step());
-  EXPECT_EQ(z.DestRect, (Rect{0, 0, 800, 600}));
+  EXPECT_EQ(z.DestRect(), (Rect{0, 0, 800, 600}));
 }
 
 TEST(Pieces, ZoomEdgesMoveIndependently) {
@@ -181,12 +178,12 @@ TEST(Pieces, ZoomEdgesMoveIndependently) {
   // Zoom In at 800x600, n = 200: edges move 2 and 1.5 pixels outward.
   z.Init(400, 300, 0, 0, 200, -2, -1.5, 2, 1.5, 0, 0, 800, 600, &source);
   z.Step();
-  EXPECT_EQ(z.DestRect, (Rect{398, 298, 402, 302}));  // 298.5 and 301.5 round to even
-  EXPECT_EQ(z.X, 398.0);
-  EXPECT_EQ(z.Wd, 4.0);
-  EXPECT_EQ(z.Ht, 3.0);
+  EXPECT_EQ(z.DestRect(), (Rect{398, 298, 402, 302}));  // 298.5 and 301.5 round to even
+  EXPECT_EQ(z.X(), 398.0);
+  EXPECT_EQ(z.Wd(), 4.0);
+  EXPECT_EQ(z.Ht(), 3.0);
   z.Step();
-  EXPECT_EQ(z.DestRect, (Rect{396, 297, 404, 303}));
+  EXPECT_EQ(z.DestRect(), (Rect{396, 297, 404, 303}));
 }
 
 TEST(Pieces, ZoomInWithOddWidthMayStopShortOfTheRightEdge) {
@@ -197,7 +194,7 @@ TEST(Pieces, ZoomInWithOddWidthMayStopShortOfTheRightEdge) {
   while (z.Step()) {
   }
   // X = -0.5 and X + Wd = 800.5 both round to even.
-  EXPECT_EQ(z.DestRect, (Rect{0, 0, 800, 600}));
+  EXPECT_EQ(z.DestRect(), (Rect{0, 0, 800, 600}));
 }
 
 TEST(Pieces, ZoomUsedUpKeepsItsRectangles) {
@@ -205,10 +202,10 @@ TEST(Pieces, ZoomUsedUpKeepsItsRectangles) {
   TZoom z;
   z.Init(0, 0, 0, 0, 1, 0, 0, 10, 10, 0, 0, 10, 10, &source);
   EXPECT_FALSE(z.Step());
-  EXPECT_EQ(z.DestRect, (Rect{0, 0, 10, 10}));
+  EXPECT_EQ(z.DestRect(), (Rect{0, 0, 10, 10}));
   EXPECT_FALSE(z.Step());
-  EXPECT_EQ(z.DestRect, (Rect{0, 0, 10, 10}));
-  EXPECT_EQ(z.StepsLeft, 0);
+  EXPECT_EQ(z.DestRect(), (Rect{0, 0, 10, 10}));
+  EXPECT_EQ(z.StepsLeft(), 0);
 }
 
 TEST(Pieces, PiecesWithoutStepsNeverMove) {
@@ -219,10 +216,10 @@ TEST(Pieces, PiecesWithoutStepsNeverMove) {
   f.Init(0, 0, 1, 1, -3, 1, 1, &source);
   EXPECT_FALSE(s.Step());
   EXPECT_FALSE(f.Step());
-  EXPECT_EQ(s.DestRect, Rect{});
-  EXPECT_EQ(f.DestRect, Rect{});
-  EXPECT_EQ(s.X, 0.0);
-  EXPECT_EQ(f.X, 0.0);
+  EXPECT_EQ(s.DestRect(), Rect{});
+  EXPECT_EQ(f.DestRect(), Rect{});
+  EXPECT_EQ(s.X(), 0.0);
+  EXPECT_EQ(f.X(), 0.0);
 }
 
 TEST(Pieces, DivisionByZeroFails) {

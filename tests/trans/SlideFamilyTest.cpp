@@ -84,18 +84,18 @@ TEST_F(SlideSetup, FrameCountsFollowTheLongestPiece) {
 TEST_F(SlideSetup, DoorOpenMovesTheOldPictureAndUncoversTheNewOne) {
   SlidePieces p = Make(10, 800, 600, 4);
   ASSERT_EQ(p.Slides.size(), 2u);
-  EXPECT_EQ(p.Slides[0].Source, &oldPicture);
-  EXPECT_EQ(p.Slides[1].Source, &oldPicture);
-  EXPECT_EQ(p.Folds[0].Source, &newPicture);
+  EXPECT_EQ(p.Slides[0].Source(), &oldPicture);
+  EXPECT_EQ(p.Slides[1].Source(), &oldPicture);
+  EXPECT_EQ(p.Folds[0].Source(), &newPicture);
   // Half a step is 100 pixels: the folds start beside the middle column.
-  EXPECT_EQ(p.Slides[0].X, 100.0);
-  EXPECT_EQ(p.Slides[0].DX, -100.0);
-  EXPECT_EQ(p.Slides[1].X, -100.0);
-  EXPECT_EQ(p.Folds[0].X, 399.0);
-  EXPECT_EQ(p.Folds[0].Wd, 100.0);
-  EXPECT_EQ(p.Folds[1].X, 401.0);
-  EXPECT_EQ(p.Folds[1].Wd, -100.0);
-  EXPECT_EQ(p.Folds[1].StepsLeft, 5);
+  EXPECT_EQ(p.Slides[0].X(), 100.0);
+  EXPECT_EQ(p.Slides[0].DX(), -100.0);
+  EXPECT_EQ(p.Slides[1].X(), -100.0);
+  EXPECT_EQ(p.Folds[0].X(), 399.0);
+  EXPECT_EQ(p.Folds[0].Wd(), 100.0);
+  EXPECT_EQ(p.Folds[1].X(), 401.0);
+  EXPECT_EQ(p.Folds[1].Wd(), -100.0);
+  EXPECT_EQ(p.Folds[1].StepsLeft(), 5);
 
   const auto frames = RunSlides(p);
   ASSERT_EQ(frames.size(), 5u);  // n + 1
@@ -121,9 +121,9 @@ TEST_F(SlideSetup, StaggeredPiecesLandWhenStepsAreAMultipleOfFour) {
     RunSlides(p);
     for (size_t i = 0; i < p.Slides.size(); ++i) {
       const TSlide& s = p.Slides[i];
-      const Rect area{s.Left, s.Top, s.Right, s.Bottom};
-      EXPECT_EQ(s.DestRect, area) << "sub " << sub << " piece " << i;
-      EXPECT_EQ(s.SourceRect, area) << "sub " << sub << " piece " << i;
+      const Rect area = s.Area();
+      EXPECT_EQ(s.DestRect(), area) << "sub " << sub << " piece " << i;
+      EXPECT_EQ(s.SourceRect(), area) << "sub " << sub << " piece " << i;
     }
   }
 }
@@ -135,52 +135,50 @@ TEST_F(SlideSetup, StaggeredColumnsStopShortOtherwise) {
   EXPECT_EQ(frames.size(), 6u + 9u * 1u);
   for (int i = 0; i < 10; ++i) {
     const TSlide& s = p.Slides[i];
-    EXPECT_EQ(s.StepsLeft, 0);
-    EXPECT_DOUBLE_EQ(s.Y, -600.0 * i / 12) << "column " << i;
-    EXPECT_EQ(s.DestRect, (Rect{800 * i / 10, 0, 800 * (i + 1) / 10, 600 - 50 * i})) << "column " << i;
+    EXPECT_EQ(s.StepsLeft(), 0);
+    EXPECT_DOUBLE_EQ(s.Y(), -600.0 * i / 12) << "column " << i;
+    EXPECT_EQ(s.DestRect(), (Rect{800 * i / 10, 0, 800 * (i + 1) / 10, 600 - 50 * i})) << "column " << i;
   }
 }
 
 TEST_F(SlideSetup, OddSizesSplitAtHalfTheSize) {
   SlidePieces p = Make(11, 801, 601, 4);
   ASSERT_EQ(p.Slides.size(), 4u);
-  EXPECT_EQ((Rect{p.Slides[0].Left, p.Slides[0].Top, p.Slides[0].Right, p.Slides[0].Bottom}),
-            (Rect{0, 0, 400, 300}));
-  EXPECT_EQ((Rect{p.Slides[3].Left, p.Slides[3].Top, p.Slides[3].Right, p.Slides[3].Bottom}),
-            (Rect{400, 300, 801, 601}));
-  EXPECT_EQ(p.Slides[0].X, -400.0);
-  EXPECT_EQ(p.Slides[0].DX, (801.0L / 4) / 2);
+  EXPECT_EQ(p.Slides[0].Area(), (Rect{0, 0, 400, 300}));
+  EXPECT_EQ(p.Slides[3].Area(), (Rect{400, 300, 801, 601}));
+  EXPECT_EQ(p.Slides[0].X(), -400.0);
+  EXPECT_EQ(p.Slides[0].DX(), (801.0L / 4) / 2);
 }
 
 TEST_F(SlideSetup, ColumnsFromSidesCoverComplementaryStaircases) {
   SlidePieces p = Make(19, 1000, 500, 8);
   // Set one, band i ends at W - 0.1*W*i; set two, band 10 - j starts at 0.1*W*j.
   for (int i = 0; i < 10; ++i) {
-    EXPECT_EQ(p.Slides[i].Right, 1000 - 100 * i);
-    EXPECT_EQ(p.Slides[i].Top, 50 * i);
+    EXPECT_EQ(p.Slides[i].Area().Right, 1000 - 100 * i);
+    EXPECT_EQ(p.Slides[i].Area().Top, 50 * i);
   }
   for (int j = 1; j <= 10; ++j) {
     const TSlide& s = p.Slides[9 + j];
-    EXPECT_EQ(s.Left, 100 * j);
-    EXPECT_EQ(s.Top, 50 * (10 - j));
-    EXPECT_EQ(s.X, j * 1000 - 750.0 * (j - 1));
-    EXPECT_EQ(s.StepsLeft, 8 + (j - 1) * 2);
+    EXPECT_EQ(s.Area().Left, 100 * j);
+    EXPECT_EQ(s.Area().Top, 50 * (10 - j));
+    EXPECT_EQ(s.X(), j * 1000 - 750.0 * (j - 1));
+    EXPECT_EQ(s.StepsLeft(), 8 + (j - 1) * 2);
   }
   // The vertical variant places its second set one pixel higher.
   SlidePieces q = Make(20, 1000, 500, 8);
-  for (int j = 1; j <= 10; ++j) EXPECT_EQ(q.Slides[9 + j].Top, 50 * j - 1);
+  for (int j = 1; j <= 10; ++j) EXPECT_EQ(q.Slides[9 + j].Area().Top, 50 * j - 1);
 }
 
 TEST_F(SlideSetup, BlindsMoveATenthOfTheWidth) {
   SlidePieces right = Make(21, 805, 100, 7);
   SlidePieces left = Make(22, 805, 100, 7);
   for (int k = 0; k < 10; ++k) {
-    EXPECT_EQ(right.Slides[k].X, -81.0);  // Ceil(80.5)
-    EXPECT_EQ(left.Slides[k].X, 81.0);
-    EXPECT_EQ(right.Slides[k].DX, static_cast<double>((805.0L / 10) / 7));
-    EXPECT_EQ(left.Slides[k].DX, static_cast<double>((-805.0L / 10) / 7));
-    EXPECT_EQ(right.Slides[k].Left, 805 * k / 10);
-    EXPECT_EQ(right.Slides[k].Right, 805 * (k + 1) / 10);
+    EXPECT_EQ(right.Slides[k].X(), -81.0);  // Ceil(80.5)
+    EXPECT_EQ(left.Slides[k].X(), 81.0);
+    EXPECT_EQ(right.Slides[k].DX(), static_cast<double>((805.0L / 10) / 7));
+    EXPECT_EQ(left.Slides[k].DX(), static_cast<double>((-805.0L / 10) / 7));
+    EXPECT_EQ(right.Slides[k].Area().Left, 805 * k / 10);
+    EXPECT_EQ(right.Slides[k].Area().Right, 805 * (k + 1) / 10);
   }
 }
 

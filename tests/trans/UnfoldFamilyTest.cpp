@@ -115,10 +115,10 @@ TEST_F(UnfoldSetup, LinesWithMoreStepsThanHalfTheSize) {
   }
   // Vertical lines from the sides: a two-pixel step, a one-pixel strip.
   auto p = Make(21, 100, 80, 200);
-  EXPECT_EQ(p[0].DX, 2.0);
-  EXPECT_EQ(p[0].Wd, 1.0);
-  EXPECT_EQ(p[1].X, 100.0);
-  EXPECT_EQ(p[1].Wd, -1.0);
+  EXPECT_EQ(p[0].DX(), 2.0);
+  EXPECT_EQ(p[0].Wd(), 1.0);
+  EXPECT_EQ(p[1].X(), 100.0);
+  EXPECT_EQ(p[1].Wd(), -1.0);
 }
 
 TEST_F(UnfoldSetup, DownloadsOnAShortPreview) {
@@ -126,14 +126,14 @@ TEST_F(UnfoldSetup, DownloadsOnAShortPreview) {
   for (int sub : {41, 42}) {
     auto p = Make(sub, 127, 95, 32);
     ASSERT_EQ(p.size(), 4u);
-    for (int k = 0; k < 4; ++k) EXPECT_EQ(p[k].StepsLeft, (k + 1) * 8);
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(p[k].StepsLeft(), (k + 1) * 8);
     EXPECT_EQ(RunFolds(p).size(), 32u);
   }
   auto p = Make(41, 127, 95, 32);
   const int q = static_cast<int>(std::ceil((127.0L / 8) / 4));  // 4
   for (int k = 0; k < 4; ++k) {
-    EXPECT_EQ(p[k].X, k * q - k * 127.0);
-    EXPECT_EQ(p[k].Wd, q);
+    EXPECT_EQ(p[k].X(), k * q - k * 127.0);
+    EXPECT_EQ(p[k].Wd(), q);
   }
 }
 
@@ -151,7 +151,7 @@ TEST_F(UnfoldSetup, SweepFromLeftStepCounts) {
   };
   for (Case c : {Case{4, 4, 41}, Case{12, 4, 41}, Case{15, 5, 51}, Case{800, 266, 2661}}) {
     auto p = Make(39, 800, 600, c.n);
-    for (int i = 0; i < 10; ++i) EXPECT_EQ(p[i].StepsLeft, (i + 1) * c.M + (i % 2)) << "n " << c.n;
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(p[i].StepsLeft(), (i + 1) * c.M + (i % 2)) << "n " << c.n;
     EXPECT_EQ(RunFolds(p).size(), c.frames) << "n " << c.n;
   }
 }

@@ -62,7 +62,7 @@ TEST_F(ZoomSetup, ZoomInFirstFrameIsThePictureShrunkAroundTheCentre) {
   bool more = StepZooms(z, picture, work, [](const Bitmap32&, const Rect&, const Rect&) {});
   EXPECT_TRUE(more);
   const Rect r{398, 298, 402, 302};  // about W/n by H/n
-  EXPECT_EQ(z[0].DestRect, r);
+  EXPECT_EQ(z[0].DestRect(), r);
   for (int y = 0; y < 600; ++y)
     for (int x = 0; x < 800; ++x) {
       const bool inside = x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom;
@@ -82,10 +82,10 @@ TEST_F(ZoomSetup, PiecesEndOnTheirSourcePlaces) {
       auto z = Make(sub, 801, 601, n);
       Run(z);
       for (const TZoom& p : z) {
-        EXPECT_LE(std::abs(p.DestRect.Left - p.SrcLeft), 1) << "sub " << sub << " n " << n;
-        EXPECT_LE(std::abs(p.DestRect.Top - p.SrcTop), 1) << "sub " << sub << " n " << n;
-        EXPECT_LE(std::abs(p.DestRect.Right - p.SrcRight), 1) << "sub " << sub << " n " << n;
-        EXPECT_LE(std::abs(p.DestRect.Bottom - p.SrcBottom), 1) << "sub " << sub << " n " << n;
+        EXPECT_LE(std::abs(p.DestRect().Left - p.SourceArea().Left), 1) << "sub " << sub << " n " << n;
+        EXPECT_LE(std::abs(p.DestRect().Top - p.SourceArea().Top), 1) << "sub " << sub << " n " << n;
+        EXPECT_LE(std::abs(p.DestRect().Right - p.SourceArea().Right), 1) << "sub " << sub << " n " << n;
+        EXPECT_LE(std::abs(p.DestRect().Bottom - p.SourceArea().Bottom), 1) << "sub " << sub << " n " << n;
       }
     }
   }
@@ -94,13 +94,13 @@ TEST_F(ZoomSetup, PiecesEndOnTheirSourcePlaces) {
 TEST_F(ZoomSetup, QuattroZoomUsesTheFourQuarters) {
   auto z = Make(12, 801, 601, 8);
   ASSERT_EQ(z.size(), 4u);
-  EXPECT_EQ(z[0].SourceRect, Rect{});  // set by the first step
+  EXPECT_EQ(z[0].SourceRect(), Rect{});  // set by the first step
   Run(z);
-  EXPECT_EQ(z[0].SourceRect, (Rect{0, 0, 400, 300}));
-  EXPECT_EQ(z[1].SourceRect, (Rect{400, 0, 801, 300}));
-  EXPECT_EQ(z[2].SourceRect, (Rect{0, 300, 400, 601}));
-  EXPECT_EQ(z[3].SourceRect, (Rect{400, 300, 801, 601}));
-  EXPECT_EQ(z[1].X, 400.0 + 200.0 - 8 * static_cast<double>((801.0L / 4) / 8));
+  EXPECT_EQ(z[0].SourceRect(), (Rect{0, 0, 400, 300}));
+  EXPECT_EQ(z[1].SourceRect(), (Rect{400, 0, 801, 300}));
+  EXPECT_EQ(z[2].SourceRect(), (Rect{0, 300, 400, 601}));
+  EXPECT_EQ(z[3].SourceRect(), (Rect{400, 300, 801, 601}));
+  EXPECT_EQ(z[1].X(), 400.0 + 200.0 - 8 * static_cast<double>((801.0L / 4) / 8));
 }
 
 TEST_F(ZoomSetup, ZeroStepsFail) { EXPECT_THROW(Make(1, 800, 600, 0), std::domain_error); }

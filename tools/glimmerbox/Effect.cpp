@@ -9,7 +9,7 @@
 
 #include "Command.h"
 #include "gfx/ImageCodec.h"
-#include "platform/Clock.h"
+#include "platform/VirtualClock.h"
 #include "platform/Random.h"
 #include "trans/Catalogue.h"
 #include "trans/InlineInvoker.h"

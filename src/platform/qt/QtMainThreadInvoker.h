@@ -2,7 +2,7 @@
 // to the GUI thread (inline when already there), Post a queued one.
 #pragma once
 
-#include "trans/TransEnv.h"
+#include "platform/MainThreadInvoker.h"
 
 namespace glimmer {
 

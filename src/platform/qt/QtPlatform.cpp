@@ -2,7 +2,6 @@
 
 #include <QCursor>
 #include <QDesktopServices>
-#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMessageBox>
@@ -17,14 +16,6 @@
 namespace glimmer {
 
 namespace {
-
-// Appends one record to the file; false when no file is named.
-bool AppendRecord(const std::string& path, const QByteArray& record) {
-  if (path.empty()) return false;
-  QFile file(QString::fromStdString(path));
-  if (file.open(QIODevice::Append)) file.write(record);
-  return true;
-}
 
 // Runs program with an argument vector (never through a shell) and returns
 // its standard output; empty when it cannot run.
@@ -65,7 +56,6 @@ Point QtCursor::GetCursorPos() {
 void QtShell::OpenUrl(const std::string& address) {
   const auto openable = OpenableAddress(address);
   if (!openable) return;
-  if (AppendRecord(record_, QByteArray::fromStdString(*openable + "\n"))) return;
   QDesktopServices::openUrl(QUrl(QString::fromStdString(*openable)));
 }
 
@@ -139,9 +129,6 @@ void QtDesktopCapture::CopyDesktop(Bitmap32& canvas, int width, int height) {
 }
 
 int QtMessageBox::Show(const std::string& text, const std::string& caption, unsigned flags) {
-  QByteArray record = QByteArray::fromStdString("[" + caption + "] flags=" + std::to_string(flags) + "\n" + text +
-                                                "\n--end--\n");
-  if (AppendRecord(record_, record)) return kIdOk;
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   switch (flags & 0xF0) {
     case kMbIconError: icon = QMessageBox::Critical; break;

@@ -1,8 +1,5 @@
 // The Linux implementations of the platform services, on Qt 6 (plus PAM for
 // the password and Xlib for the hot keys where the display is X11).
-//
-// The shell and the message box can record into a file instead of acting,
-// for the end-to-end tests: only the player's test copy switches that on.
 #pragma once
 
 #include <QObject>
@@ -30,11 +27,6 @@ class QtCursor final : public Cursor {
 class QtShell final : public Shell {
  public:
   void OpenUrl(const std::string& address) override;
-  // Addresses are appended to the file, one a line, instead of being opened.
-  void RecordTo(std::string path) { record_ = std::move(path); }
-
- private:
-  std::string record_;
 };
 
 class QtSystemParameters final : public SystemParameters {
@@ -88,11 +80,6 @@ bool CheckOwnPassword(const std::string& password);
 class QtMessageBox final : public MessageBox {
  public:
   int Show(const std::string& text, const std::string& caption, unsigned flags) override;
-  // Boxes are appended to the file and answered with OK instead of shown.
-  void RecordTo(std::string path) { record_ = std::move(path); }
-
- private:
-  std::string record_;
 };
 
 class QtTimer final : public Timer {
@@ -118,8 +105,9 @@ class QtTimerFactory final : public TimerFactory {
 };
 
 // Owns one of each service; Make binds them with the given store, clock,
-// random source and Flash control factory into a Platform. Construct it after
-// the QApplication.
+// random source and Flash control factory into a Platform (with another shell
+// and message box where given: the end-to-end tests' recorders). Construct it
+// after the QApplication.
 struct QtPlatformServices {
   QtCursor Cur;
   QtShell Sh;
@@ -134,8 +122,12 @@ struct QtPlatformServices {
   QtTimerFactory Timers;
 
   Platform Make(RegistryStore& registry, Clock& clock, Random& random, FlashControlFactory& flash) {
-    return Platform{registry, Cur,      Sh,    SysParams, Keys,   Screens, Desktop,
-                    Passwords, Messages, Media, flash,     Timers, clock,   random};
+    return Make(registry, clock, random, flash, Sh, Messages);
+  }
+  Platform Make(RegistryStore& registry, Clock& clock, Random& random, FlashControlFactory& flash, Shell& shell,
+                MessageBox& messages) {
+    return Platform{registry,  Cur,      shell, SysParams, Keys,   Screens, Desktop,
+                    Passwords, messages, Media, flash,     Timers, clock,   random};
   }
 };
 

@@ -6,9 +6,6 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "platform/qt/QtMainThreadInvoker.h"
@@ -25,22 +22,6 @@ QApplication& App() {
   static QApplication* app = new QApplication(argc, argv);
   return *app;
 }
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-struct TempLog {
-  explicit TempLog(const char* name) {
-    Path = (std::filesystem::temp_directory_path() / (std::string(name) + std::to_string(getpid()))).string();
-    std::filesystem::remove(Path);
-  }
-  ~TempLog() { std::filesystem::remove(Path); }
-  std::string Path;
-};
 
 TEST(QtPlatform, TimerTicksOnTheEventLoopAndStopsWhenDisabled) {
   App();
@@ -67,22 +48,6 @@ TEST(QtPlatform, CursorCounts) {
   EXPECT_EQ(cursor.ShowCursor(false), -1);
   EXPECT_EQ(cursor.ShowCursor(true), 0);
   EXPECT_EQ(cursor.ShowCursor(true), 1);
-}
-
-TEST(QtPlatform, ShellAndMessageBoxRecordWhenTold) {
-  App();
-  TempLog shellLog("glimmer-shell-log");
-  TempLog boxLog("glimmer-box-log");
-  QtShell shell;
-  shell.RecordTo(shellLog.Path);
-  shell.OpenUrl("https://example.com/a");
-  shell.OpenUrl("file:///etc/passwd");
-  shell.OpenUrl("mailto:a@b.c?subject=Hi&attach=/etc/passwd");
-  EXPECT_EQ(Slurp(shellLog.Path), "https://example.com/a\nmailto:a@b.c?subject=Hi\n");
-  QtMessageBox box;
-  box.RecordTo(boxLog.Path);
-  EXPECT_EQ(box.Show("line 1\r\nline 2", "Screen Saver", kMbIconError), kIdOk);
-  EXPECT_EQ(Slurp(boxLog.Path), "[Screen Saver] flags=16\nline 1\r\nline 2\n--end--\n");
 }
 
 // A desktop whose wallpaper setting the player does not know: the user is

@@ -1,4 +1,4 @@
-#include "package/Trace.h"
+#include "platform/Trace.h"
 
 #include <utility>
 

@@ -9,6 +9,7 @@
 #include "platform/HostCanvas.h"
 #include "platform/Platform.h"
 #include "platform/ProcessRunner.h"
+#include "platform/VirtualClock.h"
 
 namespace glimmer {
 

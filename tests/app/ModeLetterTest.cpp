@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "package/ModeLetter.h"
+#include "app/ModeLetter.h"
 
 namespace glimmer {
 namespace {

@@ -1,6 +1,7 @@
 // Trace: the hook that receives progress texts of the package reader, item
-// extraction and the loaders. By default it discards them; tests install a
-// recorder to check the texts.
+// extraction, the loaders and the Flash host. By default it discards them;
+// tests install a recorder to check the texts. It sits below every folder that
+// traces, so none of them reaches into another only for this.
 #pragma once
 
 #include <functional>
