@@ -45,7 +45,7 @@ class FormDisplayPanel final : public DisplayPanel {
 }  // namespace
 
 TSSWindow::TSSWindow(SaverForm& form, const Platform& platform, SaverContext context)
-    : form_(form), platform_(platform), context_(std::move(context)) {
+    : Order(platform.Rng), form_(form), platform_(platform), context_(std::move(context)) {
   ItemTimer = platform_.Timers.CreateTimer();
   ItemTimer->SetEnabled(false);
   ItemTimer->SetInterval(5000);
@@ -160,12 +160,7 @@ void TSSWindow::FormCreate() {
           for (size_t i = 2; i < monitors.size(); ++i) BlankForms.push_back(form_.CreateSecondForm(monitors[i]));
         }
         music_->Start();
-        Counter = -1;
-        if (Trailer().FirstItemOnce && ImageCount() > 0) {
-          Counter = 0;
-        } else {
-          ChooseNextCounter();
-        }
+        if (!Order.Start(OrderRules())) Data.Settings.Effect.clear();
         const bool desktopStart = Data.Settings.DesktopStart;
         if (desktopStart) ShowDirectly = true;
         if (ImageCount() > 0) LoadImage(Counter, desktopStart);
@@ -237,50 +232,12 @@ void TSSWindow::TimerSlot() {
   }
 }
 
+ItemOrder::Rules TSSWindow::OrderRules() const {
+  return ItemOrder::Rules{ImageCount(), Data.Settings.DisplayOrder, Trailer().FirstItemOnce != 0};
+}
+
 void TSSWindow::ChooseNextCounter() {
-  const int n = ImageCount();
-  const int prev = Counter;
-  const bool firstOnce = Trailer().FirstItemOnce != 0;
-  Random& rng = platform_.Rng;
-  if (n >= 1) {
-    do {
-      switch (Data.Settings.DisplayOrder) {
-        case 1: {
-          Counter = rng.Next(n);
-          const bool choice = firstOnce ? n >= 3 : n >= 2;
-          if (choice)
-            while (Counter == prev) Counter = rng.Next(n);
-          break;
-        }
-        case 2: {
-          if (MixedDeck.empty()) {
-            for (int i = 0; i < n; ++i) MixedDeck.push_back(i);
-            auto exchange = [&] {
-              int x = rng.Next(n);
-              int y = rng.Next(n);
-              std::swap(MixedDeck[static_cast<size_t>(x)], MixedDeck[static_cast<size_t>(y)]);
-            };
-            if (n == 1) {
-              exchange();
-            } else {
-              int exchanges = 0;
-              do {
-                exchange();
-                ++exchanges;
-              } while (exchanges < 3 * n + 1 || MixedDeck.back() == prev);
-            }
-          }
-          Counter = MixedDeck.back();
-          MixedDeck.pop_back();
-          break;
-        }
-        default:
-          Counter = (Counter + 1) % n;
-          break;
-      }
-    } while (!(n <= 1 || !firstOnce || Counter > 0));
-  }
-  if (n <= 1 || (firstOnce && n <= 2 && prev != 0)) Data.Settings.Effect.clear();
+  if (!Order.Next(OrderRules())) Data.Settings.Effect.clear();
 }
 
 void TSSWindow::FormClose() {
@@ -502,7 +459,7 @@ bool TSSWindow::ReadData(bool configMode) {
     Pictures->Reset(context_.ExePath, Data.Pkg,
                     LoadCacheBudget(platform_.Registry, SettingsKey(Data.Pkg.Title()), PhysicalMemoryBytes()),
                     form_.ClientWidth(), form_.ClientHeight());
-    Counter = 0;
+    Order.SetCounter(0);
     music_->Reset();
   }
   return true;

@@ -14,6 +14,7 @@
 
 #include "app/ConfigPanel.h"
 #include "app/HostedMode.h"
+#include "app/ItemOrder.h"
 #include "app/Messages.h"
 #include "app/SaverForm.h"
 #include "app/SlidePictures.h"
@@ -125,8 +126,8 @@ class TSSWindow {
   bool HostedActive = false;  // the saver mode inside a daemon's window
 
   // Controller state.
-  int Counter = -1;
-  std::vector<int> MixedDeck;
+  ItemOrder Order;
+  const int& Counter = Order.Counter();  // the item chosen last
   std::unique_ptr<Timer> ItemTimer;   // the slideshow's `Timer`
   std::unique_ptr<Timer> FlashTimer;  // Flash end watch (100 ms)
   bool MultiMonitor = false;
@@ -174,6 +175,7 @@ class TSSWindow {
   const PackageTrailer& Trailer() const { return Data.Pkg.Trailer; }
   int ImageCount() const { return static_cast<int>(Data.Pkg.Images.size()); }
   bool ItemIsFlash(int index) const;
+  ItemOrder::Rules OrderRules() const;
   void EnableTimer(bool enabled);
   uint32_t ItemInterval() const;
   void PaintBackground(Bitmap32& target);
