@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "app/ExitRules.h"
 #include "gfx/ImageCodec.h"
 #include "package/CacheBudget.h"
 #include "package/ItemExtraction.h"
@@ -302,54 +303,26 @@ void TSSWindow::EndBySystem() {
 
 void TSSWindow::DeactivateScrSaver(const Msg& message) {
   if (InputSuspended) return;
-  bool exitDecision = false;
-  const SaverSettings& s = Data.Settings;
-  switch (message.Message) {
-    case kWmMouseMove: {
-      Point p;
-      if (MultiMonitor) {
-        p = platform_.Cur.GetCursorPos();
-      } else {
-        p.X = static_cast<int>(static_cast<uint64_t>(message.LParam) & 0xFFFFu);
-        p.Y = static_cast<int>((static_cast<uint64_t>(message.LParam) >> 16) & 0xFFFFu);
-      }
-      const bool moved = std::abs(p.X - MouseStartPoint.X) > 5 || std::abs(p.Y - MouseStartPoint.Y) > 5;
-      if (!s.ExitMouseMove && moved) {
-        platform_.Cur.ShowCursor(true);
-        exitDecision = false;
-      } else {
-        exitDecision = moved;
-      }
+  // Across monitors the position in one window says nothing: ask where the pointer is.
+  const bool askPointer = MultiMonitor && message.Message == kWmMouseMove;
+  const Point pointer = askPointer ? platform_.Cur.GetCursorPos() : message.Pos;
+  switch (DecideExit(message, Data.Settings, MouseStartPoint, pointer)) {
+    case ExitAction::Ignore:
       break;
-    }
-    case kWmKeyDown:
-    case kWmKeyUp:
-    case kWmSysKeyDown:
-    case kWmSysKeyUp:
-      exitDecision = s.ExitKeyboard;
+    case ExitAction::ShowCursor:
+      platform_.Cur.ShowCursor(true);
       break;
-    case kWmLButtonDown:
-    case kWmRButtonDown:
-    case kWmMButtonDown:
-    case kWmActivate:
-    case kWmNcActivate:
-    case kWmActivateApp:
-      exitDecision = s.ExitMouseButton;
+    case ExitAction::FinishWithF1Link:
+      if (!Data.Pkg.F1link().empty()) Data.Pkg.ExtraData[kExitlinkText] = Data.Pkg.F1link();
+      FinishScreenSaver(true);
       break;
-    default:
-      exitDecision = false;
+    case ExitAction::SetWallpaper:
+      SetCurrentImageAsWallpaper();
+      break;
+    case ExitAction::Finish:
+      FinishScreenSaver(true);
       break;
   }
-  const bool keyDown = message.Message == kWmKeyDown;
-  if (!exitDecision && s.ExitESC && keyDown && message.WParam == kVkEscape) exitDecision = true;
-  if (exitDecision && keyDown && message.WParam == kVkF1) {
-    if (!Data.Pkg.F1link().empty()) Data.Pkg.ExtraData[kExitlinkText] = Data.Pkg.F1link();
-  }
-  if (exitDecision && keyDown && message.WParam == kVkF2) {
-    exitDecision = false;
-    SetCurrentImageAsWallpaper();
-  }
-  FinishScreenSaver(exitDecision);
 }
 
 void TSSWindow::FinishScreenSaver(bool finish) {

@@ -95,12 +95,12 @@ TEST(InputFilter, MessagesAgainstTheExitSettings) {
       {MouseMsg(kWmLButtonUp, 100, 100), {true, true, true, true}, false, "release"},
       {MouseMsg(kWmRButtonUp, 100, 100), {true, true, true, true}, false, "right release"},
       {MouseMsg(kWmLButtonDblClk, 100, 100), {true, true, true, true}, false, "double click"},
-      {Msg{kWmMouseWheel, 120, 0}, {true, true, true, true}, false, "wheel"},
-      {Msg{kWmHotKey, 1, 0}, {true, true, true, true}, false, "hot key"},
-      {Msg{kWmActivate, 1, 0}, {true, true, true, true}, true, "activate"},
-      {Msg{kWmNcActivate, 1, 0}, {true, true, true, true}, true, "non-client activate"},
-      {Msg{kWmActivateApp, 0, 0}, {true, true, true, true}, true, "application activation"},
-      {Msg{kWmActivateApp, 0, 0}, {true, false, true, true}, false, "activation with buttons off"},
+      {Msg{kWmMouseWheel, 120, {}}, {true, true, true, true}, false, "wheel"},
+      {Msg{kWmHotKey, 1, {}}, {true, true, true, true}, false, "hot key"},
+      {Msg{kWmActivate, 1, {}}, {true, true, true, true}, true, "activate"},
+      {Msg{kWmNcActivate, 1, {}}, {true, true, true, true}, true, "non-client activate"},
+      {Msg{kWmActivateApp, 0, {}}, {true, true, true, true}, true, "application activation"},
+      {Msg{kWmActivateApp, 0, {}}, {true, false, true, true}, false, "activation with buttons off"},
   };
   for (const Case& c : cases) {
     Running r(c.E);
