@@ -263,10 +263,11 @@ void TSSWindow::FormClose() {
     if (flash_->FlashPlaying()) flash_->CloseAndStopFlash();
     movies_->Finish();
     music_->Finish();
-    if (SaverActive && openExitLink_ && !HostedActive) {  // a daemon's screen may still be locked
-      const std::string link = Windows1252ToUtf8(Data.Pkg.Exitlink());
+    if (SaverActive) {
+      // Not when the system ended the saver, nor over a daemon's screen, which may still be locked.
+      const std::string link = openExitLink_ && !HostedActive ? Windows1252ToUtf8(Data.Pkg.Exitlink()) : "";
       if (!link.empty()) platform_.Sh.OpenUrl(link);
-    } else if (Data.TitleKnown) {
+    } else if (Data.TitleKnown) {  // only the configuration stores: a saver changes its settings for the run
       try {
         if (Config != nullptr) Data.Settings = Config->Settings();
         StoreSettings(platform_.Registry, SettingsKey(Data.Pkg.Title()), Data.Settings);

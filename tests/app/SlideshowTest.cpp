@@ -233,6 +233,27 @@ TEST(CloseHandler, SaverModeInOrder) {
   EXPECT_FALSE(s->S.Registry.KeyExists(SettingsKey("Fixture Saver")));
 }
 
+// The saver changes its settings in memory at the start (the desktop start is
+// used once; one item leaves no effects): ended by the system or inside a
+// daemon's window, it must not store them over the user's.
+TEST(CloseHandler, TheSaverStoresNoSettingsHowEverItEnds) {
+  PackageContent p = PicturePackage(1);
+  p.Trailer.DesktopStart = 1;
+  const std::string path = WritePackageFile(p);
+  for (bool hosted : {false, true}) {
+    SaverUnderTest s({hosted ? "-root" : "/s"}, path, 800, 600, HostedTarget{hosted, hosted ? 0x42u : 0u});
+    s.Window->Create();
+    ASSERT_TRUE(s.Window->Settings().Effect.empty()) << hosted;
+    if (hosted) {
+      s.Window->FormClose();
+    } else {
+      s.Window->EndBySystem();
+    }
+    EXPECT_TRUE(s.Window->Closed()) << hosted;
+    EXPECT_FALSE(s.S.Registry.KeyExists(SettingsKey("Fixture Saver"))) << hosted;
+  }
+}
+
 TEST(CloseHandler, ConfigurationStoresTheSettingsAndOpensNothing) {
   auto s = StartSaver(PicturePackage(2), {"/c"});
   EXPECT_FALSE(s->Window->Mode().Saver);
