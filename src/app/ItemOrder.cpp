@@ -13,6 +13,8 @@ bool ItemOrder::Start(const Rules& rules) {
   return Next(rules);
 }
 
+bool ItemOrder::FirstLoaded(const Rules& rules, bool fromDesktop) { return fromDesktop || Next(rules); }
+
 bool ItemOrder::Next(const Rules& rules) {
   const int n = rules.ItemCount;
   const int prev = counter_;

@@ -27,10 +27,12 @@ class ItemOrder {
   explicit ItemOrder(Random& random) : random_(random) {}
 
   // The first item of a show: item 0 when it is the one shown once, else the
-  // first choice. The loader shows it (or, on a start from the desktop, makes
-  // it the first transition's target) before the order moves on with Next.
-  // Returns Next's answer, or true for the item shown once.
+  // first choice. Returns Next's answer, or true for the item shown once.
   bool Start(const Rules& rules);
+  // Once the first item is loaded. Shown directly, it is on screen and the
+  // order moves on; from the desktop, the first tick's transition is still to
+  // bring it, so the order stays. Returns Next's answer, or true.
+  bool FirstLoaded(const Rules& rules, bool fromDesktop);
   // Moves Counter to the next item. False when there is nothing left to
   // change to: a single item, or two of which the first is shown once and
   // already past; then no transition is to be made.

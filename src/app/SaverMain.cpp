@@ -165,7 +165,7 @@ void TSSWindow::FormCreate() {
         const bool desktopStart = Data.Settings.DesktopStart;
         if (desktopStart) ShowDirectly = true;
         if (ImageCount() > 0) LoadImage(Counter, desktopStart);
-        if (!desktopStart) ChooseNextCounter();
+        if (!Order.FirstLoaded(OrderRules(), desktopStart)) Data.Settings.Effect.clear();
         PrefetchNext();
         if (ImageCount() == 0 || VideoPlaying()) {
           EnableTimer(false);

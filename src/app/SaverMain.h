@@ -1,7 +1,8 @@
 // TSSWindow: the main window's logic: slideshow, preview and configuration
 // panel in one. It runs the start routine (FormCreate), the item timer
-// (TimerTimer), the choice of the next item, the slide loader (LoadImage),
-// the input filter (DeactivateScrSaver) and the close handler (FormClose).
+// (TimerTimer) on the choices of ItemOrder, the slide loader (LoadImage),
+// the input filter (DeactivateScrSaver) on the decisions of ExitRules, and
+// the close handler (FormClose).
 // It works on a SaverForm (the Qt window, or a recording form in tests) and
 // the platform services; it never touches Qt itself.
 #pragma once

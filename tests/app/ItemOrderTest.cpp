@@ -61,6 +61,28 @@ TEST(ItemOrder, DeterministicOrders) {
   }
 }
 
+// Shown directly, the first item is on screen once loaded and the order
+// moves on; from the desktop the first tick is still to bring it.
+TEST(ItemOrder, AfterTheFirstItemTheOrderMovesOnUnlessTheShowStartsFromTheDesktop) {
+  struct Case {
+    int Items;
+    bool FirstOnce, FromDesktop;
+    int Next;
+    bool Transitions;
+  } cases[] = {
+      {3, false, false, 1, true}, {3, false, true, 0, true}, {3, true, false, 1, true},
+      {3, true, true, 0, true},   {1, false, false, 0, false}, {1, false, true, 0, true},
+  };
+  for (const Case& c : cases) {
+    StdRandom random(1);
+    ItemOrder order(random);
+    const ItemOrder::Rules rules{c.Items, kOrderSequential, c.FirstOnce};
+    order.Start(rules);
+    EXPECT_EQ(order.FirstLoaded(rules, c.FromDesktop), c.Transitions) << c.Items << c.FirstOnce << c.FromDesktop;
+    EXPECT_EQ(order.Counter(), c.Next) << c.Items << c.FirstOnce << c.FromDesktop;
+  }
+}
+
 TEST(ItemOrder, RandomNeverRepeatsWhenThereIsAChoice) {
   struct Case {
     int Items;
