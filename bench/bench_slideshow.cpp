@@ -275,8 +275,10 @@ int Run(int pictures, int budgetMb) {
   const uint64_t baseRss = PeakRssKb();
 
   std::atomic<int64_t> firstFrameNs{-1};
+  std::atomic<int> presents{0};
   const auto epoch = Steady::now();
   form.Image32().OnPresent = [&](const Rect&) {
+    ++presents;
     int64_t expected = -1;
     firstFrameNs.compare_exchange_strong(expected, (Steady::now() - epoch).count());
   };
@@ -305,7 +307,7 @@ int Run(int pictures, int budgetMb) {
         slideTickNs = (tick - epoch).count();
         firstFrameNs = -1;
       }
-      const int before = window->CurrentItem;
+      const int before = presents.load();
       const bool transition = !Trans().TransitionBusy.load();
       itemTimer->Fire();
       const double b = Ms(Steady::now() - tick);
@@ -324,7 +326,7 @@ int Run(int pictures, int budgetMb) {
         if (firstFrameNs.load() >= 0) tickToFrame.push_back(static_cast<double>(firstFrameNs.load() - slideTickNs) / 1e6);
         slideTickNs = -1;
         ++shown;
-      } else if (window->CurrentItem != before) {
+      } else if (presents.load() != before) {
         slideTickNs = -1;
         ++shown;
       }

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "gfx/Geometry.h"
+
 namespace glimmer {
 
 inline constexpr uint32_t kWmActivate = 0x0006;
@@ -34,14 +36,10 @@ inline constexpr uint32_t kVkF2 = 0x71;
 struct Msg {
   uint32_t Message = 0;
   uint64_t WParam = 0;
-  int64_t LParam = 0;
+  Point Pos;  // mouse messages: the pointer in the window's coordinates
 };
 
-// A mouse message with the position packed as the queue packs it: x in the
-// low 16 bits of LParam, y in the high 16 bits.
-inline Msg MouseMsg(uint32_t message, int x, int y) {
-  return Msg{message, 0, static_cast<int64_t>((static_cast<uint32_t>(y) & 0xFFFFu) << 16 | (static_cast<uint32_t>(x) & 0xFFFFu))};
-}
-inline Msg KeyMsg(uint32_t message, uint32_t virtualKey) { return Msg{message, virtualKey, 0}; }
+inline Msg MouseMsg(uint32_t message, int x, int y) { return Msg{message, 0, Point{x, y}}; }
+inline Msg KeyMsg(uint32_t message, uint32_t virtualKey) { return Msg{message, virtualKey, {}}; }
 
 }  // namespace glimmer

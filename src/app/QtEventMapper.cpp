@@ -60,7 +60,7 @@ std::optional<Msg> QtEventMapper::Map(QObject* receiver, QEvent* event) {
       return std::nullopt;
     }
     activatedOnce_ = true;
-    return Msg{kWmActivateApp, active ? 1u : 0u, 0};
+    return Msg{kWmActivateApp, active ? 1u : 0u, {}};
   }
   if (receiver == nullptr || !receiver->isWindowType()) return std::nullopt;
   switch (type) {
@@ -85,7 +85,7 @@ std::optional<Msg> QtEventMapper::Map(QObject* receiver, QEvent* event) {
       return MouseMsg(base + static_cast<uint32_t>(column), p.x(), p.y());
     }
     case QEvent::Wheel:
-      return Msg{kWmMouseWheel, 0, 0};
+      return Msg{kWmMouseWheel, 0, {}};
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
       const auto* e = static_cast<QKeyEvent*>(event);

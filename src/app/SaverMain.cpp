@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "app/ExitRules.h"
 #include "gfx/ImageCodec.h"
 #include "package/CacheBudget.h"
 #include "package/ItemExtraction.h"
@@ -45,7 +46,7 @@ class FormDisplayPanel final : public DisplayPanel {
 }  // namespace
 
 TSSWindow::TSSWindow(SaverForm& form, const Platform& platform, SaverContext context)
-    : form_(form), platform_(platform), context_(std::move(context)) {
+    : Order(platform.Rng), form_(form), platform_(platform), context_(std::move(context)) {
   ItemTimer = platform_.Timers.CreateTimer();
   ItemTimer->SetEnabled(false);
   ItemTimer->SetInterval(5000);
@@ -160,16 +161,11 @@ void TSSWindow::FormCreate() {
           for (size_t i = 2; i < monitors.size(); ++i) BlankForms.push_back(form_.CreateSecondForm(monitors[i]));
         }
         music_->Start();
-        Counter = -1;
-        if (Trailer().FirstItemOnce && ImageCount() > 0) {
-          Counter = 0;
-        } else {
-          ChooseNextCounter();
-        }
+        if (!Order.Start(OrderRules())) Data.Settings.Effect.clear();
         const bool desktopStart = Data.Settings.DesktopStart;
         if (desktopStart) ShowDirectly = true;
         if (ImageCount() > 0) LoadImage(Counter, desktopStart);
-        if (!desktopStart) ChooseNextCounter();
+        if (!Order.FirstLoaded(OrderRules(), desktopStart)) Data.Settings.Effect.clear();
         PrefetchNext();
         if (ImageCount() == 0 || VideoPlaying()) {
           EnableTimer(false);
@@ -237,50 +233,12 @@ void TSSWindow::TimerSlot() {
   }
 }
 
+ItemOrder::Rules TSSWindow::OrderRules() const {
+  return ItemOrder::Rules{ImageCount(), Data.Settings.DisplayOrder, Trailer().FirstItemOnce != 0};
+}
+
 void TSSWindow::ChooseNextCounter() {
-  const int n = ImageCount();
-  const int prev = Counter;
-  const bool firstOnce = Trailer().FirstItemOnce != 0;
-  Random& rng = platform_.Rng;
-  if (n >= 1) {
-    do {
-      switch (Data.Settings.DisplayOrder) {
-        case 1: {
-          Counter = rng.Next(n);
-          const bool choice = firstOnce ? n >= 3 : n >= 2;
-          if (choice)
-            while (Counter == prev) Counter = rng.Next(n);
-          break;
-        }
-        case 2: {
-          if (MixedDeck.empty()) {
-            for (int i = 0; i < n; ++i) MixedDeck.push_back(i);
-            auto exchange = [&] {
-              int x = rng.Next(n);
-              int y = rng.Next(n);
-              std::swap(MixedDeck[static_cast<size_t>(x)], MixedDeck[static_cast<size_t>(y)]);
-            };
-            if (n == 1) {
-              exchange();
-            } else {
-              int exchanges = 0;
-              do {
-                exchange();
-                ++exchanges;
-              } while (exchanges < 3 * n + 1 || MixedDeck.back() == prev);
-            }
-          }
-          Counter = MixedDeck.back();
-          MixedDeck.pop_back();
-          break;
-        }
-        default:
-          Counter = (Counter + 1) % n;
-          break;
-      }
-    } while (!(n <= 1 || !firstOnce || Counter > 0));
-  }
-  if (n <= 1 || (firstOnce && n <= 2 && prev != 0)) Data.Settings.Effect.clear();
+  if (!Order.Next(OrderRules())) Data.Settings.Effect.clear();
 }
 
 void TSSWindow::FormClose() {
@@ -305,10 +263,11 @@ void TSSWindow::FormClose() {
     if (flash_->FlashPlaying()) flash_->CloseAndStopFlash();
     movies_->Finish();
     music_->Finish();
-    if (SaverActive && openExitLink_ && !HostedActive) {  // a daemon's screen may still be locked
-      const std::string link = Windows1252ToUtf8(Data.Pkg.Exitlink());
+    if (SaverActive) {
+      // Not when the system ended the saver, nor over a daemon's screen, which may still be locked.
+      const std::string link = openExitLink_ && !HostedActive ? Windows1252ToUtf8(Data.Pkg.Exitlink()) : "";
       if (!link.empty()) platform_.Sh.OpenUrl(link);
-    } else if (Data.TitleKnown) {
+    } else if (Data.TitleKnown) {  // only the configuration stores: a saver changes its settings for the run
       try {
         if (Config != nullptr) Data.Settings = Config->Settings();
         StoreSettings(platform_.Registry, SettingsKey(Data.Pkg.Title()), Data.Settings);
@@ -345,54 +304,26 @@ void TSSWindow::EndBySystem() {
 
 void TSSWindow::DeactivateScrSaver(const Msg& message) {
   if (InputSuspended) return;
-  bool exitDecision = false;
-  const SaverSettings& s = Data.Settings;
-  switch (message.Message) {
-    case kWmMouseMove: {
-      Point p;
-      if (MultiMonitor) {
-        p = platform_.Cur.GetCursorPos();
-      } else {
-        p.X = static_cast<int>(static_cast<uint64_t>(message.LParam) & 0xFFFFu);
-        p.Y = static_cast<int>((static_cast<uint64_t>(message.LParam) >> 16) & 0xFFFFu);
-      }
-      const bool moved = std::abs(p.X - MouseStartPoint.X) > 5 || std::abs(p.Y - MouseStartPoint.Y) > 5;
-      if (!s.ExitMouseMove && moved) {
-        platform_.Cur.ShowCursor(true);
-        exitDecision = false;
-      } else {
-        exitDecision = moved;
-      }
+  // Across monitors the position in one window says nothing: ask where the pointer is.
+  const bool askPointer = MultiMonitor && message.Message == kWmMouseMove;
+  const Point pointer = askPointer ? platform_.Cur.GetCursorPos() : message.Pos;
+  switch (DecideExit(message, Data.Settings, MouseStartPoint, pointer)) {
+    case ExitAction::Ignore:
       break;
-    }
-    case kWmKeyDown:
-    case kWmKeyUp:
-    case kWmSysKeyDown:
-    case kWmSysKeyUp:
-      exitDecision = s.ExitKeyboard;
+    case ExitAction::ShowCursor:
+      platform_.Cur.ShowCursor(true);
       break;
-    case kWmLButtonDown:
-    case kWmRButtonDown:
-    case kWmMButtonDown:
-    case kWmActivate:
-    case kWmNcActivate:
-    case kWmActivateApp:
-      exitDecision = s.ExitMouseButton;
+    case ExitAction::FinishWithF1Link:
+      if (!Data.Pkg.F1link().empty()) Data.Pkg.ExtraData[kExitlinkText] = Data.Pkg.F1link();
+      FinishScreenSaver(true);
       break;
-    default:
-      exitDecision = false;
+    case ExitAction::SetWallpaper:
+      SetCurrentImageAsWallpaper();
+      break;
+    case ExitAction::Finish:
+      FinishScreenSaver(true);
       break;
   }
-  const bool keyDown = message.Message == kWmKeyDown;
-  if (!exitDecision && s.ExitESC && keyDown && message.WParam == kVkEscape) exitDecision = true;
-  if (exitDecision && keyDown && message.WParam == kVkF1) {
-    if (!Data.Pkg.F1link().empty()) Data.Pkg.ExtraData[kExitlinkText] = Data.Pkg.F1link();
-  }
-  if (exitDecision && keyDown && message.WParam == kVkF2) {
-    exitDecision = false;
-    SetCurrentImageAsWallpaper();
-  }
-  FinishScreenSaver(exitDecision);
 }
 
 void TSSWindow::FinishScreenSaver(bool finish) {
@@ -502,7 +433,7 @@ bool TSSWindow::ReadData(bool configMode) {
     Pictures->Reset(context_.ExePath, Data.Pkg,
                     LoadCacheBudget(platform_.Registry, SettingsKey(Data.Pkg.Title()), PhysicalMemoryBytes()),
                     form_.ClientWidth(), form_.ClientHeight());
-    Counter = 0;
+    Order.SetCounter(0);
     music_->Reset();
   }
   return true;

@@ -1,7 +1,8 @@
 // TSSWindow: the main window's logic: slideshow, preview and configuration
 // panel in one. It runs the start routine (FormCreate), the item timer
-// (TimerTimer), the choice of the next item, the slide loader (LoadImage),
-// the input filter (DeactivateScrSaver) and the close handler (FormClose).
+// (TimerTimer) on the choices of ItemOrder, the slide loader (LoadImage),
+// the input filter (DeactivateScrSaver) on the decisions of ExitRules, and
+// the close handler (FormClose).
 // It works on a SaverForm (the Qt window, or a recording form in tests) and
 // the platform services; it never touches Qt itself.
 #pragma once
@@ -14,6 +15,7 @@
 
 #include "app/ConfigPanel.h"
 #include "app/HostedMode.h"
+#include "app/ItemOrder.h"
 #include "app/Messages.h"
 #include "app/SaverForm.h"
 #include "app/SlidePictures.h"
@@ -78,7 +80,6 @@ class TSSWindow {
   // Slideshow controller.
   void FormCreate();
   void TimerTimer();
-  void ChooseNextCounter();
   void FormClose();
   // The window system asks the window to close (its close button, the window
   // manager). The full-screen saver ends as on input: the password, the end
@@ -119,14 +120,50 @@ class TSSWindow {
   void SetWallpaper(const std::string& path, bool stretched);
   std::string WallpaperPath() const;
 
+  // Music, video and Flash items: the media player's completion handler,
+  // the Flash end watch, and the parts that play them.
+  void MPlayNotify(NotifyValue value);
+  void FlashTimerTimer();
+  bool VideoPlaying() const { return movies_->VideoPlaying(); }
+  bool FlashPlaying() const { return flash_->FlashPlaying(); }
+  Playlist& Music() { return *music_; }
+  MoviePanel& Movies() { return *movies_; }
+  FlashHost& Flash() { return *flash_; }
+  // The configuration panel (CfgBox) in configuration mode; without one the
+  // mode shows an empty frame and stores the settings as read.
+  void SetConfigPanel(ConfigPanel* panel) { Config = panel; }
+
+  // The modes the component started: the saver (full screen, hosted or in
+  // the preview) or, with neither, the configuration.
+  struct ModeFlags {
+    bool Saver = false;
+    bool Preview = false;
+    bool Hosted = false;
+  };
+  ModeFlags Mode() const { return ModeFlags{SaverActive, PreviewActive, HostedActive}; }
+  // The settings in memory: the package's, the stored ones over them, as the
+  // start changed them (the desktop start is used once; with nothing to change
+  // to, no effects).
+  const SaverSettings& Settings() const { return Data.Settings; }
+  // Waits until the next picture, prepared on a worker, is ready: a test or
+  // benchmark stands in for the display time with it.
+  void WaitForPrefetch() { Pictures->WaitForPrefetch(); }
+  // The prepared pictures kept for showing again (null without a budget).
+  const PictureCache* Cache() const { return Pictures->Cache(); }
+
+  bool Closed() const { return closed_; }
+  const SaverContext& Context() const { return context_; }
+  SaverForm& Form() { return form_; }
+
+ private:
   // Mode flags.
   bool SaverActive = false;
   bool PreviewActive = false;
   bool HostedActive = false;  // the saver mode inside a daemon's window
 
   // Controller state.
-  int Counter = -1;
-  std::vector<int> MixedDeck;
+  ItemOrder Order;
+  const int& Counter = Order.Counter();  // the item chosen last
   std::unique_ptr<Timer> ItemTimer;   // the slideshow's `Timer`
   std::unique_ptr<Timer> FlashTimer;  // Flash end watch (100 ms)
   bool MultiMonitor = false;
@@ -153,27 +190,13 @@ class TSSWindow {
   SaverData Data;
   std::unique_ptr<TScreenSaver> ScreenSaver;
 
-  // Music, video and Flash items: the media player's completion handler,
-  // the Flash end watch, and the parts that play them.
-  void MPlayNotify(NotifyValue value);
-  void FlashTimerTimer();
-  bool VideoPlaying() const { return movies_->VideoPlaying(); }
-  bool FlashPlaying() const { return flash_->FlashPlaying(); }
-  Playlist& Music() { return *music_; }
-  MoviePanel& Movies() { return *movies_; }
-  FlashHost& Flash() { return *flash_; }
-  // The configuration panel (CfgBox) in configuration mode; without one the
-  // mode shows an empty frame and stores the settings as read.
   ConfigPanel* Config = nullptr;
 
-  bool Closed() const { return closed_; }
-  const SaverContext& Context() const { return context_; }
-  SaverForm& Form() { return form_; }
-
- private:
+  void ChooseNextCounter();
   const PackageTrailer& Trailer() const { return Data.Pkg.Trailer; }
   int ImageCount() const { return static_cast<int>(Data.Pkg.Images.size()); }
   bool ItemIsFlash(int index) const;
+  ItemOrder::Rules OrderRules() const;
   void EnableTimer(bool enabled);
   uint32_t ItemInterval() const;
   void PaintBackground(Bitmap32& target);

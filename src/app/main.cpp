@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
     window = std::make_unique<TSSWindow>(*form, platform, context);
     form->Attach(window.get());
     cfgBox = new TCfgBox(CfgBoxHost(*form), platform, invoker);
-    window->Config = cfgBox;
+    window->SetConfigPanel(cfgBox);
     window->Create();
   };
   steps.DiscardMainWindow = [&] {

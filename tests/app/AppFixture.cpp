@@ -62,6 +62,12 @@ Pixel Palette(int i) {
   return colours[i % 6];
 }
 
+int PaletteIndex(Pixel p) {
+  for (int i = 0; i < 6; ++i)
+    if (Palette(i) == p) return i;
+  return -1;
+}
+
 PackageContent PicturePackage(int n) {
   PackageContent c;
   c.Trailer.Seconds = 5;

@@ -36,11 +36,21 @@ class FakePanel final : public FormPanel {
   bool visible_ = true;
 };
 
+// Counts itself in `live` while it exists, and the pictures presented on it.
 class FakeSecondForm final : public SecondScreenForm {
  public:
-  explicit FakeSecondForm(const Rect& b) { image.SetViewSize(b.Width(), b.Height()); }
+  FakeSecondForm(const Rect& b, int& live) : live_(live) {
+    image.SetViewSize(b.Width(), b.Height());
+    image.OnPresent = [this](const Rect&) { ++Presents; };
+    ++live_;
+  }
+  ~FakeSecondForm() override { --live_; }
   TImage32& Image32() override { return image; }
   TImage32 image;
+  int Presents = 0;
+
+ private:
+  int& live_;
 };
 
 // Records what is done to the window; Close runs the close handler once.
@@ -115,8 +125,14 @@ class FakeForm final : public SaverForm {
   }
   std::unique_ptr<SecondScreenForm> CreateSecondForm(const Rect& b) override {
     journal_.Add("form.second");
-    return std::make_unique<FakeSecondForm>(b);
+    auto form = std::make_unique<FakeSecondForm>(b, LiveSecondForms);
+    SecondForms.push_back(form.get());
+    return form;
   }
+  // The forms for further monitors in the order made; the window owns them,
+  // so they are valid only while LiveSecondForms counts them.
+  std::vector<FakeSecondForm*> SecondForms;
+  int LiveSecondForms = 0;
 
   WindowState State = WindowState::Normal;
   BorderStyle Border = BorderStyle::Sizeable;
@@ -162,6 +178,9 @@ std::vector<uint8_t> SolidBmp(int w, int h, Pixel p);
 PackageContent PicturePackage(int n);
 std::string WritePackageFile(const PackageContent& content);
 Pixel Palette(int i);
+// Which of the first six palette colours a pixel is (-1 for none): the item
+// a screen of solid pictures shows.
+int PaletteIndex(Pixel p);
 
 // A window on fakes, ready for Create().
 struct SaverUnderTest {

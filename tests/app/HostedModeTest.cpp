@@ -75,16 +75,15 @@ TEST(HostedSaver, InputCursorKeysAndLinksStayTheDaemons) {
   s.S.Screens.Rects = {Rect{0, 0, 800, 600}, Rect{800, 0, 1440, 480}};
   s.Window->Create();
   TSSWindow& w = *s.Window;
-  EXPECT_TRUE(w.SaverActive);
-  EXPECT_FALSE(w.PreviewActive);
-  EXPECT_TRUE(w.HostedActive);
+  EXPECT_TRUE(w.Mode().Saver);
+  EXPECT_FALSE(w.Mode().Preview);
+  EXPECT_TRUE(w.Mode().Hosted);
   EXPECT_EQ(s.Form.EmbeddedIn, 0x42u);
   EXPECT_EQ(s.Form.Bounds(), SizeRect(640, 400));
   EXPECT_FALSE(s.Form.Hooked) << "no input filter: input is the daemon's";
   EXPECT_TRUE(s.S.Keys.Registered.empty()) << "no key grabs";
   EXPECT_TRUE(s.S.Cur.Counter.Visible());
-  EXPECT_FALSE(w.MultiMonitor) << "the daemon runs one copy per monitor";
-  EXPECT_EQ(w.SecondForm, nullptr);
+  EXPECT_TRUE(s.Form.SecondForms.empty()) << "the daemon runs one copy per monitor";
   for (const std::string& e : s.S.Journal.Entries) {
     EXPECT_NE(e, "cursor.hide");
     EXPECT_NE(e, "spi.running 1");
@@ -111,7 +110,6 @@ TEST(HostedSaver, AResizedHostGetsThePictureAtItsNewSize) {
   ASSERT_TRUE(s.Window->HostResized());
   const Bitmap32& screen = s.Form.Image32().Screen();
   ASSERT_EQ(screen.Width(), 1000);
-  EXPECT_EQ(s.Window->BackgroundBitmap.Width(), 1000);
   // 64 x 48 fitted into 1000 x 600: 800 x 600 at x = 100.
   EXPECT_EQ(screen.At(90, 300), 0xFF102040u);
   EXPECT_EQ(screen.At(110, 300), Palette(0));
@@ -123,12 +121,14 @@ TEST(StartRoutine, MonitorsAfterTheSecondAreBlanked) {
   SaverUnderTest s({"/s"}, WritePackageFile(PicturePackage(3)));
   s.S.Screens.Rects = {Rect{0, 0, 800, 600}, Rect{800, 0, 1440, 480}, Rect{1440, 0, 1840, 300}, Rect{0, 600, 400, 900}};
   s.Window->Create();
-  ASSERT_NE(s.Window->SecondForm, nullptr);
-  ASSERT_EQ(s.Window->BlankForms.size(), 2u);
-  for (const auto& blank : s.Window->BlankForms)
-    EXPECT_TRUE(blank->Image32().Screen().Empty()) << "nothing is drawn on a blanked monitor (its window is black)";
+  // The second monitor's form, then the blank ones.
+  ASSERT_EQ(s.Form.SecondForms.size(), 3u);
+  ASSERT_EQ(s.Form.LiveSecondForms, 3);
+  EXPECT_EQ(s.Form.SecondForms[0]->image.Screen().At(10, 10), Palette(0));
+  for (size_t i = 1; i < 3; ++i)
+    EXPECT_TRUE(s.Form.SecondForms[i]->image.Screen().Empty()) << "nothing is drawn on a blanked monitor (its window is black)";
   s.Window->FormClose();
-  EXPECT_TRUE(s.Window->BlankForms.empty());
+  EXPECT_EQ(s.Form.LiveSecondForms, 0);
 }
 
 }  // namespace

@@ -95,12 +95,12 @@ TEST(InputFilter, MessagesAgainstTheExitSettings) {
       {MouseMsg(kWmLButtonUp, 100, 100), {true, true, true, true}, false, "release"},
       {MouseMsg(kWmRButtonUp, 100, 100), {true, true, true, true}, false, "right release"},
       {MouseMsg(kWmLButtonDblClk, 100, 100), {true, true, true, true}, false, "double click"},
-      {Msg{kWmMouseWheel, 120, 0}, {true, true, true, true}, false, "wheel"},
-      {Msg{kWmHotKey, 1, 0}, {true, true, true, true}, false, "hot key"},
-      {Msg{kWmActivate, 1, 0}, {true, true, true, true}, true, "activate"},
-      {Msg{kWmNcActivate, 1, 0}, {true, true, true, true}, true, "non-client activate"},
-      {Msg{kWmActivateApp, 0, 0}, {true, true, true, true}, true, "application activation"},
-      {Msg{kWmActivateApp, 0, 0}, {true, false, true, true}, false, "activation with buttons off"},
+      {Msg{kWmMouseWheel, 120, {}}, {true, true, true, true}, false, "wheel"},
+      {Msg{kWmHotKey, 1, {}}, {true, true, true, true}, false, "hot key"},
+      {Msg{kWmActivate, 1, {}}, {true, true, true, true}, true, "activate"},
+      {Msg{kWmNcActivate, 1, {}}, {true, true, true, true}, true, "non-client activate"},
+      {Msg{kWmActivateApp, 0, {}}, {true, true, true, true}, true, "application activation"},
+      {Msg{kWmActivateApp, 0, {}}, {true, false, true, true}, false, "activation with buttons off"},
   };
   for (const Case& c : cases) {
     Running r(c.E);
@@ -146,7 +146,7 @@ TEST(InputFilter, F2SetsTheWallpaperOnKeyDownAndEndsOnKeyUp) {
   // The wallpaper file is the item's own picture as a bitmap file.
   Bitmap32 wall = LoadPictureFile(r.saver.Window->WallpaperPath());
   EXPECT_EQ(wall.Width(), 64);
-  EXPECT_EQ(wall.At(10, 10), Palette(r.saver.Window->CurrentPicture));
+  EXPECT_EQ(wall.At(10, 10), Palette(0));
   // The notice is written onto the picture on screen.
   const Bitmap32& screen = r.saver.Form.Image32().Screen();
   EXPECT_EQ(screen.At(100, 200), 0xFFFFFFFFu);
@@ -165,11 +165,16 @@ TEST(InputFilter, F2WithoutAnyPictureDoesNothing) {
 }
 
 TEST(InputFilter, F2DuringAMovieItemDoesNothing) {
-  Running r;
-  r.saver.Window->CurrentPicture = -1;
-  r.Send(KeyMsg(kWmKeyDown, kVkF2));
-  EXPECT_FALSE(r.Closed());
-  EXPECT_TRUE(r.saver.S.SysParams.WallpaperPath.empty());
+  PackageContent c = PicturePackage(3);
+  c.Images[0].Entry.Ext = ExtField::Of(".avi");
+  c.Images[0].Data = std::vector<uint8_t>(3000, 0x55);
+  SaverUnderTest s({"/s"}, WritePackageFile(c));
+  s.Window->Create();
+  s.Window->FormShow();
+  ASSERT_TRUE(s.Window->VideoPlaying());
+  s.Window->DeactivateScrSaver(KeyMsg(kWmKeyDown, kVkF2));
+  EXPECT_FALSE(s.Window->Closed());
+  EXPECT_TRUE(s.S.SysParams.WallpaperPath.empty());
 }
 
 TEST(FinishScreenSaver, ARefusedPasswordKeepsTheSaverRunning) {
@@ -181,7 +186,6 @@ TEST(FinishScreenSaver, ARefusedPasswordKeepsTheSaverRunning) {
   EXPECT_FALSE(r.Closed());
   EXPECT_EQ(r.saver.S.Passwords.Prompts, 1);
   EXPECT_EQ(r.saver.S.Cur.Counter.Count(), hiddenCount);  // shown for the prompt, hidden again
-  EXPECT_FALSE(r.saver.Window->InputSuspended);
   EXPECT_TRUE(r.saver.ItemTimer().Enabled());
   EXPECT_EQ(r.saver.S.Journal.Count("media.close"), 0);
   r.Send(KeyMsg(kWmKeyDown, 'A'));
@@ -218,14 +222,12 @@ TEST(FinishScreenSaver, IdleEndChecksThePasswordBeforeStoppingTheMusic) {
 
 TEST(FinishScreenSaver, AnEndDuringATransitionWaitsForTheWorker) {
   Running r({}, kBye, "", 1);
-  TSSWindow& w = *r.saver.Window;
-  // The first tick starts a fade from picture 0 to the next one; the worker
+  // The first tick starts a fade from picture 0 to picture 1; the worker
   // waits on its first publication until the test pumps.
-  w.Data.Settings.Effect = std::string(1, static_cast<char>(115));
   Trans().TransitionSteps = 64;
   r.saver.ItemTimer().Fire();
   ASSERT_TRUE(Trans().TransitionBusy.load());
-  const Pixel newColour = Palette(w.CurrentPicture);
+  const Pixel newColour = Palette(1);
   r.Send(KeyMsg(kWmKeyDown, 'A'));
   const FakeJournal& j = r.saver.S.Journal;
   EXPECT_FALSE(r.Closed());  // the window stays open while the worker runs
@@ -278,8 +280,7 @@ TEST(FinishScreenSaver, AWindowManagerCloseEndsTheSaverAsInputDoes) {
 
   Running busy;
   TSSWindow& w = *busy.saver.Window;
-  w.Data.Settings.Effect = std::string(1, static_cast<char>(115));
-  busy.saver.ItemTimer().Fire();
+  busy.saver.ItemTimer().Fire();  // a fade
   ASSERT_TRUE(Trans().TransitionBusy.load());
   EXPECT_FALSE(w.CloseRequested());
   EXPECT_FALSE(busy.Closed());

@@ -62,8 +62,10 @@ TEST(MediaItems, AVideoPausesTheSlideshowAndTheNextItemFollowsItsEnd) {
   EXPECT_EQ(Opened(*s), (std::vector<std::string>{"SSSND.m0"}));
   ASSERT_TRUE(Tick(*s));
   EXPECT_TRUE(s->Window->VideoPlaying());
-  EXPECT_EQ(s->Window->CurrentItem, 1);
-  EXPECT_EQ(s->Window->CurrentPicture, -1);
+  EXPECT_EQ(Opened(*s).back(), "SSIMG.avi");
+  // No picture is current: F2 makes no wallpaper.
+  s->Window->DeactivateScrSaver(KeyMsg(kWmKeyDown, kVkF2));
+  EXPECT_TRUE(s->S.SysParams.WallpaperPath.empty());
   EXPECT_TRUE(s->Form.PanelDisplayPanel.Visible());
   EXPECT_FALSE(s->ItemTimer().Enabled());
   EXPECT_FALSE(Tick(*s));  // the slideshow waits for the video
@@ -75,21 +77,22 @@ TEST(MediaItems, AVideoPausesTheSlideshowAndTheNextItemFollowsItsEnd) {
   // The interrupted track is not resumed: the playlist moves on.
   EXPECT_EQ(Opened(*s), (std::vector<std::string>{"SSSND.m0", "SSIMG.avi", "SSSND.m1"}));
   ASSERT_TRUE(Tick(*s));
-  EXPECT_EQ(s->Window->CurrentItem, 2);
-  EXPECT_EQ(s->Window->CurrentPicture, 2);
+  EXPECT_EQ(s->Form.Image32().Screen().At(400, 300), Palette(2));
 }
 
 TEST(MediaItems, AVideoThatFailsToOpenIsSkippedAndTheShowGoesOn) {
-  auto s = StartSaver(MediaPackage(".mpg", std::vector<uint8_t>(3000, 0x55)));
+  PackageContent c = MediaPackage(".mpg", std::vector<uint8_t>(3000, 0x55));
+  c.Images[1].Entry.Duration = 9;
+  auto s = StartSaver(c);
   s->S.Media.Unplayable = "SSIMG";
   ASSERT_TRUE(Tick(*s));
   EXPECT_FALSE(s->Window->VideoPlaying());
-  EXPECT_EQ(s->Window->CurrentItem, 0);
   EXPECT_TRUE(s->ItemTimer().Enabled());
+  EXPECT_EQ(s->ItemTimer().Interval(), 5000u) << "item 0 stays the current one, not the skipped video";
   EXPECT_EQ(Opened(*s), (std::vector<std::string>{"SSSND.m0", "SSSND.m1"}));  // the music goes on
   EXPECT_EQ(MediaFilesLeft(), (std::vector<std::string>{"SSSND.m1"}));
   ASSERT_TRUE(Tick(*s));
-  EXPECT_EQ(s->Window->CurrentItem, 2);
+  EXPECT_EQ(s->Form.Image32().Screen().At(400, 300), Palette(2));
   s->Form.Close();
   EXPECT_EQ(MediaFilesLeft(), std::vector<std::string>{});
 }
@@ -111,8 +114,7 @@ TEST(MediaItems, AFlashItemEndsWhenItsMovieStops) {
   auto s = StartSaver(c);
   FakeTimer& flashTimer = *s->S.Timers.Created.at(1);
   ASSERT_TRUE(Tick(*s));
-  EXPECT_TRUE(s->Window->FlashPlaying());
-  EXPECT_EQ(s->Window->CurrentItem, 1);
+  EXPECT_TRUE(s->Window->FlashPlaying());  // item 1, the only Flash item
   EXPECT_EQ(s->ItemTimer().Interval(), 86400000u);  // a day, or until the movie stops
   EXPECT_TRUE(flashTimer.Fire());
   EXPECT_EQ(s->ItemTimer().Interval(), 86400000u);
@@ -123,7 +125,7 @@ TEST(MediaItems, AFlashItemEndsWhenItsMovieStops) {
   EXPECT_FALSE(s->Window->FlashPlaying());
   EXPECT_FALSE(flashTimer.Enabled());
   EXPECT_EQ(s->S.Flash.Last->Movie(), "none");
-  EXPECT_EQ(s->Window->CurrentItem, 2);
+  EXPECT_EQ(s->Form.Image32().Screen().At(400, 300), Palette(2));
 }
 
 // An error that escapes an item (here a Flash control that will not stop)
@@ -137,12 +139,10 @@ TEST(TimerTick, AnErrorInTheTickSkipsTheItemAndTheShowGoesOn) {
   ASSERT_TRUE(s->Window->FlashPlaying());
   s->S.Flash.Last->StopFailure = "the movie does not stop";
   EXPECT_NO_THROW(s->ItemTimer().Fire());
-  EXPECT_EQ(s->Window->Counter, 0);  // item 2 was skipped; the order moved on
   EXPECT_TRUE(s->ItemTimer().Enabled());
   s->S.Flash.Last->StopFailure.clear();
   s->S.Flash.Last->Stop();
-  ASSERT_TRUE(Tick(*s));
-  EXPECT_EQ(s->Window->CurrentItem, 0);
+  ASSERT_TRUE(Tick(*s));  // item 2 was skipped; the order moved on
   EXPECT_EQ(s->Form.Image32().Screen().At(400, 300), Palette(0));
 }
 
@@ -153,7 +153,7 @@ TEST(MediaItems, FlashItemsAreSkippedWithoutTheControlInThePackage) {
   EXPECT_EQ(s->S.Flash.Creations, 0);
   EXPECT_TRUE(s->ItemTimer().Enabled());
   ASSERT_TRUE(Tick(*s));
-  EXPECT_EQ(s->Window->CurrentItem, 2);
+  EXPECT_EQ(s->Form.Image32().Screen().At(400, 300), Palette(2));
 }
 
 TEST(MediaItems, NoMediaFileIsLeftWhenTheSaverEndsDuringAVideo) {
@@ -222,7 +222,7 @@ TEST(FlashProvisioning, StartUpInstallsTheControlFromThePackageAndRetries) {
     EXPECT_EQ(FlashClassRegistered(S.Registry), c.windowUp);
     if (c.windowUp) {
       EXPECT_TRUE(S.Messages.Boxes.empty());
-      EXPECT_EQ(window->CurrentItem, 0);  // the saver runs
+      EXPECT_EQ(form.Image32().Screen().At(400, 300), Palette(0));  // the saver runs
       EXPECT_NE(window->Flash().Control(), nullptr);
     } else {
       ASSERT_EQ(S.Messages.Boxes.size(), 1u);

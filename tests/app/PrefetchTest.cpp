@@ -65,16 +65,18 @@ TEST(Prefetcher, FailuresAreHandedOverAndUnthreadedJobsRunWhenTaken) {
 // the worker, each tick finds the next picture ready (the test waits for the
 // worker between ticks, as the display time would).
 std::vector<int> ShownItems(const PackageContent& p, bool threaded, int ticks) {
-  SaverUnderTest s({"/s"}, WritePackageFile(p), 800, 600, {}, threaded);
+  PackageContent plain = p;
+  plain.ExtraData[kEffectText].clear();
+  SaverUnderTest s({"/s"}, WritePackageFile(plain), 800, 600, {}, threaded);
   s.Window->Create();
-  s.Window->Data.Settings.Effect.clear();
-  std::vector<int> shown{s.Window->CurrentItem};
+  auto onScreen = [&] { return PaletteIndex(s.Form.Image32().Screen().At(400, 300)); };
+  std::vector<int> shown{onScreen()};
   for (int i = 0; i < ticks; ++i) {
-    s.Window->Pictures->WaitForPrefetch();
+    s.Window->WaitForPrefetch();
     EXPECT_TRUE(s.ItemTimer().Fire());
     EXPECT_GT(s.ItemTimer().Interval(), 10u);  // never a wait for the picture
-    shown.push_back(s.Window->CurrentItem);
-    EXPECT_EQ(s.Form.Image32().Screen().At(400, 300), Palette(s.Window->CurrentItem));
+    shown.push_back(onScreen());
+    EXPECT_GE(shown.back(), 0);
   }
   return shown;
 }
@@ -110,18 +112,16 @@ TEST(Prefetch, KeepsTheExactOrderOfEveryOrderMode) {
 TEST(Prefetch, ABrokenNextItemIsSkippedWithoutAStall) {
   PackageContent p = PicturePackage(3);
   p.Images[1].Data = {1, 2, 3, 4};
+  p.ExtraData[kEffectText].clear();
   SaverUnderTest s({"/s"}, WritePackageFile(p), 800, 600, {}, true);
   s.Window->Create();
-  s.Window->Data.Settings.Effect.clear();
-  s.Window->Pictures->WaitForPrefetch();
+  s.Window->WaitForPrefetch();
   ASSERT_TRUE(s.ItemTimer().Fire());
-  EXPECT_EQ(s.Window->CurrentItem, 0);
+  EXPECT_EQ(s.Form.Image32().Screen().At(400, 300), Palette(0));
   EXPECT_TRUE(s.ItemTimer().Enabled());
   EXPECT_EQ(s.ItemTimer().Interval(), 5000u);
-  EXPECT_TRUE(s.Window->MemImages[1].Failed);
-  s.Window->Pictures->WaitForPrefetch();
+  s.Window->WaitForPrefetch();
   ASSERT_TRUE(s.ItemTimer().Fire());
-  EXPECT_EQ(s.Window->CurrentItem, 2);
   EXPECT_EQ(s.Form.Image32().Screen().At(400, 300), Palette(2));
   EXPECT_TRUE(s.S.Messages.Boxes.empty());
 }
@@ -130,14 +130,14 @@ TEST(Prefetch, ABrokenNextItemIsSkippedWithoutAStall) {
 // the budget holds them all.
 TEST(Prefetch, APictureShownAgainComesFromTheCache) {
   PackageContent p = PicturePackage(3);
+  p.ExtraData[kEffectText].clear();
   SaverUnderTest s({"/s"}, WritePackageFile(p), 800, 600, {}, true);
   s.Window->Create();
-  s.Window->Data.Settings.Effect.clear();
   for (int i = 0; i < 8; ++i) {
-    s.Window->Pictures->WaitForPrefetch();
+    s.Window->WaitForPrefetch();
     s.ItemTimer().Fire();
   }
-  const PictureCache* cache = s.Window->Pictures->Cache();
+  const PictureCache* cache = s.Window->Cache();
   ASSERT_NE(cache, nullptr);
   EXPECT_EQ(cache->Count(), 3u);
   EXPECT_EQ(cache->UsedBytes(), 3u * 800 * 600 * 4);  // each at its drawn size

@@ -22,8 +22,8 @@ TEST(ScreenSaverModes, CommandLinesGiveTheModeFlags) {
   for (const ModeCase& c : cases) {
     SaverUnderTest s(c.Args, WritePackageFile(PicturePackage(2)));
     s.Window->Create();
-    EXPECT_EQ(s.Window->SaverActive, c.Saver) << ::testing::PrintToString(c.Args);
-    EXPECT_EQ(s.Window->PreviewActive, c.Preview) << ::testing::PrintToString(c.Args);
+    EXPECT_EQ(s.Window->Mode().Saver, c.Saver) << ::testing::PrintToString(c.Args);
+    EXPECT_EQ(s.Window->Mode().Preview, c.Preview) << ::testing::PrintToString(c.Args);
   }
 }
 
@@ -35,9 +35,10 @@ TEST(ScreenSaverModes, SaverWindowIsMaximisedBorderlessOnTopWithTheCursorHidden)
   EXPECT_TRUE(s.Form.OnTop);
   EXPECT_FALSE(s.S.Cur.Counter.Visible());
   EXPECT_TRUE(s.S.SysParams.ScreenSaverRunning);
-  EXPECT_TRUE(s.Window->ScreenSaver->Hooked());
-  // Freeing the component restores the system.
-  s.Window->ScreenSaver.reset();
+  EXPECT_GE(s.S.Journal.IndexOf("form.syshook 1"), 0);
+  // Freeing the component (with the window) restores the system.
+  s.Form.Window = nullptr;
+  s.Window.reset();
   EXPECT_FALSE(s.S.SysParams.ScreenSaverRunning);
   EXPECT_TRUE(s.S.Cur.Counter.Visible());
   EXPECT_GE(s.S.Journal.IndexOf("form.syshook 0"), 0);
@@ -55,7 +56,7 @@ TEST(ScreenSaverModes, PreviewWindowIdsInDecimalOrHex) {
     if (c.Parent == 0) {
       EXPECT_EQ(s.Form.Bounds(), SizeRect(640, 480)) << c.Arg;
     }
-    EXPECT_TRUE(s.Window->PreviewActive);
+    EXPECT_TRUE(s.Window->Mode().Preview);
   }
 }
 
@@ -202,7 +203,7 @@ TEST(ScreenSaverModes, AStartErrorShowsTheCursorAndItsMessageThenEnds) {
     SaverUnderTest s({mode}, WritePackageFile(PicturePackage(2)));
     FailingPanel panel;
     s.S.Screens.FailWith = "no sound device";
-    s.Window->Config = &panel;
+    s.Window->SetConfigPanel(&panel);
     s.Window->Create();
     ASSERT_EQ(s.S.Messages.Boxes.size(), 1u) << mode;
     EXPECT_EQ(s.S.Messages.Boxes[0].Text, "no sound device");

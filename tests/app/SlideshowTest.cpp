@@ -19,10 +19,8 @@ std::unique_ptr<SaverUnderTest> StartSaver(const PackageContent& c, std::vector<
 
 TEST(StartRoutine, FirstPictureIsShownDirectlyFullScreen) {
   auto s = StartSaver(PicturePackage(3));
-  TSSWindow& w = *s->Window;
-  EXPECT_TRUE(w.SaverActive);
-  EXPECT_FALSE(w.PreviewActive);
-  EXPECT_EQ(w.CurrentItem, 0);
+  EXPECT_TRUE(s->Window->Mode().Saver);
+  EXPECT_FALSE(s->Window->Mode().Preview);
   EXPECT_FALSE(Trans().TransitionBusy.load());
   const Bitmap32& screen = s->Form.Image32().Screen();
   ASSERT_EQ(screen.Width(), 800);
@@ -55,7 +53,7 @@ TEST(StartRoutine, TimerUsesSecondsOrTheItemDuration) {
     if (c.Enabled) {
       EXPECT_EQ(s->ItemTimer().Interval(), c.Interval) << c.Items << " " << c.Duration0;
     }
-    EXPECT_FALSE(s->Window->Data.Settings.DesktopStart);
+    EXPECT_FALSE(s->Window->Settings().DesktopStart);
   }
 }
 
@@ -64,15 +62,18 @@ TEST(StartRoutine, DesktopStartShowsTheDesktopThenTheCountedItem) {
   p.Trailer.DesktopStart = 1;
   auto s = StartSaver(p);
   EXPECT_EQ(s->Form.Image32().Screen().At(400, 300), s->S.Desktop.Fill);
-  EXPECT_EQ(s->Window->Counter, 0);  // the first tick brings item 0
   EXPECT_EQ(s->S.Journal.Count("desktop.copy"), 1);
+  // The first tick brings item 0.
+  ASSERT_TRUE(s->ItemTimer().Fire());
+  ASSERT_TRUE(s->Invoker.PumpUntil([] { return !Trans().TransitionBusy.load(); }));
+  EXPECT_EQ(s->Form.Image32().Screen().At(400, 300), Palette(0));
   // The stored setting is untouched.
   EXPECT_FALSE(s->S.Registry.KeyExists(SettingsKey("Fixture Saver")));
 }
 
 TEST(StartRoutine, OneStillPictureEmptiesTheEffectsAndStopsTheTimer) {
   auto s = StartSaver(PicturePackage(1));
-  EXPECT_TRUE(s->Window->Data.Settings.Effect.empty());
+  EXPECT_TRUE(s->Window->Settings().Effect.empty());
   EXPECT_FALSE(s->ItemTimer().Enabled());
 }
 
@@ -81,34 +82,41 @@ TEST(StartRoutine, TwoMonitorsGetASecondForm) {
   SaverUnderTest s({"/s"}, WritePackageFile(p));
   s.S.Screens.Rects = {Rect{0, 0, 800, 600}, Rect{800, 0, 1440, 480}};
   s.Window->Create();
-  ASSERT_TRUE(s.Window->MultiMonitor);
-  ASSERT_NE(s.Window->SecondImage32, nullptr);
-  EXPECT_EQ(s.Window->SecondImage32->Bitmap.Width(), 640);
+  ASSERT_EQ(s.Form.LiveSecondForms, 1);
+  FakeSecondForm& second = *s.Form.SecondForms.at(0);
+  EXPECT_EQ(second.image.Bitmap.Width(), 640);
   // The first picture goes to both screens.
-  EXPECT_EQ(s.Window->SecondImage32->Screen().At(10, 10), Palette(0));
+  EXPECT_EQ(second.image.Screen().At(10, 10), Palette(0));
   s.Window->FormClose();
-  EXPECT_EQ(s.Window->SecondForm, nullptr);
+  EXPECT_EQ(s.Form.LiveSecondForms, 0);
 }
 
-TEST(TimerTick, IntervalFollowsTheItemShownAndTheTimerWaitsForTheTransition) {
-  PackageContent p = PicturePackage(3);
+// A package whose items follow as plain copies: no transition worker.
+PackageContent PlainPicturePackage(int n) {
+  PackageContent p = PicturePackage(n);
+  p.ExtraData[kEffectText].clear();
+  return p;
+}
+
+TEST(TimerTick, IntervalFollowsTheItemShown) {
+  PackageContent p = PlainPicturePackage(3);
   p.Images[1].Entry.Duration = 9;
   auto s = StartSaver(p);
-  s->Window->Data.Settings.Effect.clear();  // plain copies: no worker
   ASSERT_TRUE(s->ItemTimer().Fire());
-  EXPECT_EQ(s->Window->CurrentItem, 1);
   EXPECT_EQ(s->ItemTimer().Interval(), 9000u);
   EXPECT_TRUE(s->ItemTimer().Enabled());
   EXPECT_EQ(s->Form.Image32().Screen().At(400, 300), Palette(1));
   ASSERT_TRUE(s->ItemTimer().Fire());
   EXPECT_EQ(s->ItemTimer().Interval(), 5000u);
+}
 
-  s->Window->Data.Settings.Effect = std::string(1, static_cast<char>(115));
-  ASSERT_TRUE(s->ItemTimer().Fire());  // a transition: the timer stays off
+TEST(TimerTick, TheTimerWaitsForTheTransition) {
+  auto s = StartSaver(PicturePackage(3));
+  ASSERT_TRUE(s->ItemTimer().Fire());  // a fade: the timer stays off
   EXPECT_TRUE(Trans().TransitionBusy.load());
   EXPECT_FALSE(s->ItemTimer().Enabled());
   ASSERT_TRUE(s->Invoker.PumpUntil([&] { return s->ItemTimer().Enabled(); }));  // RestartTimer
-  EXPECT_EQ(s->Form.Image32().Screen().At(400, 300), Palette(s->Window->CurrentItem));
+  EXPECT_EQ(s->Form.Image32().Screen().At(400, 300), Palette(1));
 }
 
 // Counts the extractions of the item at a position of the saver file.
@@ -137,7 +145,7 @@ size_t TempItemFiles() {
 // skipped and never extracted again in this run; its file does not stay.
 TEST(TimerTick, AFailedItemIsSkippedAndNeverExtractedAgain) {
   for (const char* ext : {".bmp", ".wmf"}) {
-    PackageContent p = PicturePackage(3);
+    PackageContent p = PlainPicturePackage(3);
     p.Images[1].Data = {1, 2, 3, 4};
     p.Images[1].Entry.Ext = ExtField::Of(ext);
     const std::string path = WritePackageFile(p);
@@ -145,9 +153,7 @@ TEST(TimerTick, AFailedItemIsSkippedAndNeverExtractedAgain) {
     ExtractionCounter item1(pkg.PositionOf(pkg.Images[1]));
     SaverUnderTest s({"/s"}, path);
     s.Window->Create();
-    s.Window->Data.Settings.Effect.clear();
     s.ItemTimer().Fire();
-    EXPECT_EQ(s.Window->CurrentItem, 0) << ext;
     EXPECT_EQ(s.Form.Image32().Screen().At(400, 300), Palette(0)) << ext;
     for (int tick = 0; tick < 6; ++tick) s.ItemTimer().Fire();  // two more rounds
     EXPECT_EQ(item1.count, 1) << ext;
@@ -160,17 +166,15 @@ TEST(TimerTick, AFailedItemIsSkippedAndNeverExtractedAgain) {
 // A full temporary filesystem: an item that cannot be written is skipped
 // and leaves no partial file; the others go on.
 TEST(TimerTick, AnItemThatCannotBeWrittenIsSkippedWithoutAPartialFile) {
-  PackageContent p = PicturePackage(3);
+  PackageContent p = PlainPicturePackage(3);
   p.Images[1].Data = SolidBmp(400, 300, Palette(1));  // 360 KB, over the space left
   auto s = StartSaver(p);
-  s->Window->Data.Settings.Effect.clear();
   {
     test::FileSizeLimit full(100000);
     s->ItemTimer().Fire();
     EXPECT_EQ(TempItemFiles(), 0u);
     s->ItemTimer().Fire();
   }
-  EXPECT_EQ(s->Window->CurrentItem, 2);
   EXPECT_EQ(s->Form.Image32().Screen().At(400, 300), Palette(2));
   EXPECT_TRUE(s->S.Messages.Boxes.empty());
 }
@@ -178,7 +182,7 @@ TEST(TimerTick, AnItemThatCannotBeWrittenIsSkippedWithoutAPartialFile) {
 // When not one item can be extracted the player says the package is broken
 // instead of showing a blank screen.
 TEST(StartRoutine, NoItemExtractableShowsTheBrokenPackageMessage) {
-  PackageContent p = PicturePackage(2);
+  PackageContent p = PlainPicturePackage(2);
   p.Images[0].Data = SolidBmp(400, 300, Palette(0));
   p.Images[1].Data = SolidBmp(400, 300, Palette(1));
   const std::string path = WritePackageFile(p);
@@ -186,7 +190,6 @@ TEST(StartRoutine, NoItemExtractableShowsTheBrokenPackageMessage) {
   {
     test::FileSizeLimit full(100000);
     s.Window->Create();
-    s.Window->Data.Settings.Effect.clear();
     if (!s.Form.Terminated) s.ItemTimer().Fire();
   }
   ASSERT_EQ(s.S.Messages.Boxes.size(), 1u);
@@ -202,15 +205,18 @@ TEST(CloseHandler, ATransitionOnTheSecondScreenEndsBeforeItsWindowIsFreed) {
   SaverUnderTest s({"/s"}, WritePackageFile(PicturePackage(3)));
   s.S.Screens.Rects = {Rect{0, 0, 800, 600}, Rect{800, 0, 1600, 600}};
   s.Window->Create();
-  ASSERT_TRUE(s.Window->MultiMonitor);
-  // The next picture goes to the second screen through a fade; the worker
-  // waits on its first publication.
+  ASSERT_EQ(s.Form.LiveSecondForms, 1);
+  const FakeSecondForm& second = *s.Form.SecondForms.at(0);
+  // The next picture goes to the second screen through a fade; after its
+  // first frame there the worker waits on its next publication.
+  const int presents = second.Presents;
   ASSERT_TRUE(s.ItemTimer().Fire());
-  ASSERT_FALSE(s.Window->ShowOnPrimary);
+  ASSERT_TRUE(Trans().TransitionBusy.load());
+  ASSERT_TRUE(s.Invoker.PumpUntil([&] { return second.Presents > presents; }));
   ASSERT_TRUE(Trans().TransitionBusy.load());
   s.Form.Close();
   EXPECT_FALSE(Trans().TransitionBusy.load()) << "the worker outlived the close handler";
-  EXPECT_EQ(s.Window->SecondForm, nullptr);
+  EXPECT_EQ(s.Form.LiveSecondForms, 0);
 }
 
 TEST(CloseHandler, SaverModeInOrder) {
@@ -224,13 +230,33 @@ TEST(CloseHandler, SaverModeInOrder) {
                                             "spi.running 0", "cursor.show", "shell.open https://example.com/bye"}))
       << "got: " << ::testing::PrintToString(tail);
   EXPECT_TRUE(Trans().TransitionAbort.load());
-  EXPECT_TRUE(s->Window->MemImages.empty());
   EXPECT_FALSE(s->S.Registry.KeyExists(SettingsKey("Fixture Saver")));
+}
+
+// The saver changes its settings in memory at the start (the desktop start is
+// used once; one item leaves no effects): ended by the system or inside a
+// daemon's window, it must not store them over the user's.
+TEST(CloseHandler, TheSaverStoresNoSettingsHowEverItEnds) {
+  PackageContent p = PicturePackage(1);
+  p.Trailer.DesktopStart = 1;
+  const std::string path = WritePackageFile(p);
+  for (bool hosted : {false, true}) {
+    SaverUnderTest s({hosted ? "-root" : "/s"}, path, 800, 600, HostedTarget{hosted, hosted ? 0x42u : 0u});
+    s.Window->Create();
+    ASSERT_TRUE(s.Window->Settings().Effect.empty()) << hosted;
+    if (hosted) {
+      s.Window->FormClose();
+    } else {
+      s.Window->EndBySystem();
+    }
+    EXPECT_TRUE(s.Window->Closed()) << hosted;
+    EXPECT_FALSE(s.S.Registry.KeyExists(SettingsKey("Fixture Saver"))) << hosted;
+  }
 }
 
 TEST(CloseHandler, ConfigurationStoresTheSettingsAndOpensNothing) {
   auto s = StartSaver(PicturePackage(2), {"/c"});
-  EXPECT_FALSE(s->Window->SaverActive);
+  EXPECT_FALSE(s->Window->Mode().Saver);
   s->Window->FormClose();
   EXPECT_TRUE(s->S.Registry.KeyExists(SettingsKey("Fixture Saver")));
   EXPECT_TRUE(s->S.Sh.Opened.empty());
@@ -247,7 +273,7 @@ TEST(Preview, ShowsOnlyThePreviewPicture) {
   PackageContent p = PicturePackage(2);
   p.Preview = SolidBmp(30, 20, 0xFF112233u);
   auto s = StartSaver(p, {"/p", "1234"});
-  EXPECT_TRUE(s->Window->PreviewActive);
+  EXPECT_TRUE(s->Window->Mode().Preview);
   EXPECT_EQ(s->Form.EmbeddedIn, 1234u);
   EXPECT_EQ(s->Form.Bounds(), SizeRect(152, 112));
   EXPECT_GE(s->S.Journal.IndexOf("form.scale 152/800"), 0);
@@ -256,7 +282,7 @@ TEST(Preview, ShowsOnlyThePreviewPicture) {
   EXPECT_EQ(s->Form.Color, 0u);
   EXPECT_FALSE(s->ItemTimer().Enabled());
   EXPECT_FALSE(s->Form.Hooked);
-  EXPECT_TRUE(s->Window->Data.Pkg.Images.empty());  // no tables read
+  EXPECT_TRUE(s->Form.Caption.empty());  // no tables read, not even the title
   EXPECT_FALSE(std::filesystem::exists(TempFolder() + "SSIMG.BMP"));
 }
 

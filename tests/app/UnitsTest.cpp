@@ -94,7 +94,7 @@ TEST(QtEventMapper, InputEventsOfTheWindowMapToMessages) {
   m = mapper.Map(&window, &move);
   ASSERT_TRUE(m);
   EXPECT_EQ(m->Message, kWmMouseMove);
-  EXPECT_EQ(m->LParam, (200 << 16) | 300);
+  EXPECT_EQ(m->Pos, (Point{300, 200}));
   struct Press {
     QEvent::Type Type;
     Qt::MouseButton Button;

@@ -37,7 +37,7 @@ ConfigUnderTest::ConfigUnderTest(const PackageContent& content, const SaverSetti
   Window = std::make_unique<TSSWindow>(*Form, S.Make(), context);
   Form->Attach(Window.get());
   Box = new TCfgBox(CfgBoxHost(*Form), S.Make(), Invoker);
-  Window->Config = Box;
+  Window->SetConfigPanel(Box);
   About = std::make_unique<TAboutWindow>(S.Sh);
   Box->SetAboutWindow(About.get());
   Window->Create();
