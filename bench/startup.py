@@ -3,13 +3,14 @@
 (/s) to the first picture on screen, read from GLIMMER_FRAME_LOG (the first
 frame start or final publication), as the median of several runs.
 
-    bench/startup.py [--build DIR] [--player FILE] [--runs N] [--size WxH]
-                     [--items N]... [SAVER...]
+    bench/startup.py [--build DIR] [--player FILE]... [--runs N] [--size WxH]
+                     [--items N]...
 
-Without SAVER it measures the demo saver (`glimmerbox build --demo`) and,
-for each --items N, a saver of N generated 1920x1080 JPEG items (default
-1000). --player measures another build of the player with the same savers.
-Needs Xvfb.
+It measures the demo saver (`glimmerbox build --demo`) and, for each
+--items N, a saver of N copies of one 1920x1080 JPEG (default 1000). Each
+--player (default: the build's) gets its own copy of every saver, and their
+runs alternate, so that builds compare in the same run. Needs Xvfb and
+ImageMagick.
 """
 import argparse
 import os
@@ -63,56 +64,57 @@ def first_picture_ms(saver, env, log, timeout=30.0):
 def main():
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     p.add_argument("--build", default="build")
-    p.add_argument("--player")
+    p.add_argument("--player", action="append")
     p.add_argument("--runs", type=int, default=7)
     p.add_argument("--size", default="1920x1080")
     p.add_argument("--items", type=int, action="append")
     p.add_argument("--picture", help="the JPEG the many-item savers repeat (default: one made here)")
-    p.add_argument("savers", nargs="*")
     a = p.parse_args()
     tool = os.path.join(a.build, "tools/glimmerbox/glimmerbox")
-    player = a.player or os.path.join(a.build, "src/app/glimmerbox-player")
+    players = a.player or [os.path.join(a.build, "src/app/glimmerbox-player")]
     work = tempfile.mkdtemp(prefix="glimmer-startup-")
     xvfb = None
     try:
-        savers = [os.path.abspath(s) for s in a.savers]
-        if not savers:
-            demo = os.path.join(work, "demo.scr")
-            subprocess.run([tool, "build", "--demo", "--stub", player, "-o", demo], check=True,
-                           stdout=subprocess.DEVNULL)
-            savers.append(demo)
-            picture = a.picture
-            if picture is None:
-                picture = os.path.join(work, "one.jpg")
-                # A 1920x1080 photo-like JPEG from ImageMagick when it is there.
-                subprocess.run(["convert", "-size", "1920x1080", "gradient:#203060-#e0c080",
-                                "-attenuate", "0.3", "+noise", "Gaussian", "-quality", "90", picture],
-                               check=True)
-            for items in a.items or [1000]:
-                pics = os.path.join(work, "pics%d" % items)
+        picture = a.picture
+        if picture is None:
+            picture = os.path.join(work, "one.jpg")
+            subprocess.run(["convert", "-size", "1920x1080", "gradient:#203060-#e0c080",
+                            "-attenuate", "0.3", "+noise", "Gaussian", "-quality", "90", picture], check=True)
+        kinds = [("demo", None)] + [("items%d" % n, n) for n in (a.items or [1000])]
+        savers = {}  # (kind, player index) -> saver
+        for kind, items in kinds:
+            pics = os.path.join(work, "pics")
+            if items is not None:
                 os.makedirs(pics)
                 for i in range(items):
                     os.link(picture, os.path.join(pics, "%05d.jpg" % i))
-                saver = os.path.join(work, "items%d.scr" % items)
-                subprocess.run([tool, "build", pics, "--stub", player, "-o", saver, "--store"], check=True,
+            for k, player in enumerate(players):
+                saver = os.path.join(work, "%s-%d.scr" % (kind, k))
+                source = ["--demo"] if items is None else [pics]
+                subprocess.run([tool, "build"] + source + ["--stub", player, "-o", saver, "--store"], check=True,
                                stdout=subprocess.DEVNULL)
-                shutil.rmtree(pics)
-                savers.append(saver)
+                savers[(kind, k)] = saver
+            shutil.rmtree(pics, ignore_errors=True)
         xvfb, display = start_xvfb(a.size)
         env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb",
                    XDG_CONFIG_HOME=os.path.join(work, "config"), XDG_DATA_HOME=os.path.join(work, "data"))
         log = os.path.join(work, "frames.log")
-        first_picture_ms(savers[0], env, log)  # warms the file cache and the fonts
-        for saver in savers:
-            times = [first_picture_ms(saver, env, log) for _ in range(a.runs)]
-            shown = [t for t in times if t is not None]
-            size_mb = os.path.getsize(saver) / 1e6
-            if not shown:
-                print("%s (%.1f MB): no picture shown" % (os.path.basename(saver), size_mb))
-                continue
-            print("%s (%.1f MB) at %s: start-up to first picture median %.1f ms (min %.1f, max %.1f, %d/%d runs)"
-                  % (os.path.basename(saver), size_mb, a.size, statistics.median(shown), min(shown), max(shown),
-                     len(shown), len(times)))
+        for saver in savers.values():
+            first_picture_ms(saver, env, log)  # warms the file cache and the fonts
+        for kind, _ in kinds:
+            times = {k: [] for k in range(len(players))}
+            for _ in range(a.runs):
+                for k in range(len(players)):
+                    times[k].append(first_picture_ms(savers[(kind, k)], env, log))
+            for k, player in enumerate(players):
+                shown = [t for t in times[k] if t is not None]
+                size_mb = os.path.getsize(savers[(kind, k)]) / 1e6
+                what = "%s (%.1f MB) at %s, %s" % (kind, size_mb, a.size, player)
+                if not shown:
+                    print("%s: no picture shown" % what)
+                    continue
+                print("%s: start-up to first picture median %.1f ms (min %.1f, max %.1f, %d/%d runs)"
+                      % (what, statistics.median(shown), min(shown), max(shown), len(shown), len(times[k])))
     finally:
         if xvfb is not None:
             xvfb.kill()

@@ -1,7 +1,5 @@
 #include "gfx/Bitmap32.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstring>
 
@@ -9,38 +7,6 @@
 #include "gfx/PixelRows.h"
 
 namespace glimmer {
-
-namespace {
-// From here on a block is mapped on its own (glibc would map blocks above
-// 32 MiB anyway, but without asking for huge pages).
-constexpr size_t kMappedPixelBytes = size_t{8} << 20;
-constexpr size_t kHugePage = size_t{2} << 20;
-// Whole huge pages, so that the kernel places the mapping on a huge-page
-// boundary.
-size_t MappedLength(size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
-}  // namespace
-
-void* AllocatePixelMemory(size_t bytes) {
-  if (bytes < kMappedPixelBytes) {
-    void* p = std::calloc(bytes, 1);
-    if (p == nullptr && bytes > 0) throw std::bad_alloc();
-    return p;
-  }
-  const size_t length = MappedLength(bytes);
-  void* p = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (p == MAP_FAILED) throw std::bad_alloc();
-  madvise(p, length, MADV_HUGEPAGE);  // a hint: without huge pages it still works
-  return p;
-}
-
-void FreePixelMemory(void* p, size_t bytes) noexcept {
-  if (p == nullptr) return;
-  if (bytes < kMappedPixelBytes) {
-    std::free(p);
-  } else {
-    munmap(p, MappedLength(bytes));
-  }
-}
 
 bool Bitmap32::Reshape(int width, int height) {
   width_ = std::max(width, 0);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "gfx/Geometry.h"
+#include "gfx/PixelMemory.h"
 
 namespace glimmer {
 
@@ -26,13 +27,6 @@ constexpr Pixel ColorToPixel(Color c) {
 constexpr Color PixelToColor(Pixel p) {
   return ((p >> 16) & 0xFFu) | (p & 0xFF00u) | ((p & 0xFFu) << 16);
 }
-
-// Zeroed pixel memory. Screen-size and photo-size blocks are mapped from the
-// system in huge pages where it has them: zero without being written, and a
-// few hundred page faults instead of tens of thousands when first touched.
-// Smaller blocks come from calloc. Throws std::bad_alloc.
-void* AllocatePixelMemory(size_t bytes);
-void FreePixelMemory(void* p, size_t bytes) noexcept;
 
 // Pixel storage: fresh allocations are zero without being written;
 // value-initialisation is left to the operation that asks for it, so that a
