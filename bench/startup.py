@@ -113,8 +113,10 @@ def main():
                 if not shown:
                     print("%s: no picture shown" % what)
                     continue
-                print("%s: start-up to first picture median %.1f ms (min %.1f, max %.1f, %d/%d runs)"
-                      % (what, statistics.median(shown), min(shown), max(shown), len(shown), len(times[k])))
+                shown.sort()
+                print("%s: start-up to first picture median %.1f ms (min %.1f, 90%% %.1f, max %.1f, %d/%d runs)"
+                      % (what, statistics.median(shown), shown[0], shown[(len(shown) * 9) // 10 - 1 if len(shown) >= 10 else -1],
+                         shown[-1], len(shown), len(times[k])))
     finally:
         if xvfb is not None:
             xvfb.kill()
