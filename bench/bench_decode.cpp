@@ -80,17 +80,28 @@ void BM_DecodeJpeg6000x4000Reused(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DecodeJpeg6000x4000Reused)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// 1/2 into a kept buffer: compare with Reused above and with djpeg -scale 1/2.
+void BM_DecodeJpeg6000x4000HalfReused(benchmark::State& state) {
+  glimmer::SizedPicture p;
+  for (auto _ : state) {
+    glimmer::DecodePictureForSize(Jpeg(), "jpg", [](int w, int h) { return std::pair{w / 2, h / 2}; }, p);
+    benchmark::DoNotOptimize(p.Pixels.Bits());
+  }
+}
+BENCHMARK(BM_DecodeJpeg6000x4000HalfReused)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 #endif
 
 // libjpeg-turbo's own djpeg on the same file, output discarded, timed by the
 // child's processor time (user + system); the tiny file's run is the cost of
 // starting the process, to subtract.
-void RunDjpeg(benchmark::State& state, const std::vector<uint8_t>& data, const char* name) {
+void RunDjpeg(benchmark::State& state, const std::vector<uint8_t>& data, const char* name,
+              const char* scale = "1/1") {
   const std::string path = (std::filesystem::temp_directory_path() / name).string();
   glimmer::WriteFileBytes(path, data);
   for (auto _ : state) {
     pid_t pid;
-    const char* argv[] = {"djpeg", "-outfile", "/dev/null", path.c_str(), nullptr};
+    const char* argv[] = {"djpeg", "-scale", scale, "-outfile", "/dev/null", path.c_str(), nullptr};
     if (posix_spawnp(&pid, "djpeg", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0) {
       state.SkipWithError("djpeg not found (libjpeg-turbo-progs)");
       break;
@@ -107,6 +118,13 @@ void RunDjpeg(benchmark::State& state, const std::vector<uint8_t>& data, const c
 }
 void BM_Djpeg6000x4000(benchmark::State& state) { RunDjpeg(state, Jpeg(), "bench-djpeg-big.jpg"); }
 BENCHMARK(BM_Djpeg6000x4000)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseManualTime();
+// DCT scaling saves the inverse transform, upsampling and colour conversion
+// of the pixels left out, never the entropy decoding of the whole file: 1/8
+// is close to the floor of any reduced decode of this file.
+void BM_Djpeg6000x4000Half(benchmark::State& state) { RunDjpeg(state, Jpeg(), "bench-djpeg-big.jpg", "1/2"); }
+BENCHMARK(BM_Djpeg6000x4000Half)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseManualTime();
+void BM_Djpeg6000x4000Eighth(benchmark::State& state) { RunDjpeg(state, Jpeg(), "bench-djpeg-big.jpg", "1/8"); }
+BENCHMARK(BM_Djpeg6000x4000Eighth)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseManualTime();
 void BM_DjpegProcessStart(benchmark::State& state) {
   static const std::vector<uint8_t> tiny = glimmer::EncodeJpeg(Bitmap32(8, 8), 90);
   RunDjpeg(state, tiny, "bench-djpeg-tiny.jpg");

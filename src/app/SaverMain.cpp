@@ -11,6 +11,7 @@
 #include "package/ItemExtraction.h"
 #include "package/Windows1252.h"
 #include "platform/RegistryStore.h"
+#include "slides/Background.h"
 #include "trans/FrameLog.h"
 #include "trans/TransThread.h"
 
@@ -412,7 +413,10 @@ bool TSSWindow::ReadData(bool configMode) {
     BackgroundPicture.reset();
     if (auto path = ExtractBackgroundPicture(context_.ExePath, data.Pkg)) {
       try {
-        BackgroundPicture = std::make_unique<Bitmap32>(LoadPictureFile(*path));
+        // Decoded for the screen, the most a hosted window can grow to.
+        BackgroundPicture = std::make_unique<Bitmap32>(LoadBackgroundPicture(
+            *path, data.Pkg.Trailer.BackgroundPictureMode, std::max(form_.ClientWidth(), form_.ScreenWidth()),
+            std::max(form_.ClientHeight(), form_.ScreenHeight())));
       } catch (const std::exception& e) {
         throw BrokenPackage(std::string("background picture: ") + e.what());
       }
@@ -447,7 +451,7 @@ void TSSWindow::LoadPreviewImage() {
   Data.Pkg.FileSize = pkg.FileSize;
   Bitmap32 picture;
   try {
-    picture = LoadPictureFile(*path);
+    picture = LoadPictureFileStretched(*path, form_.ClientWidth(), form_.ClientHeight());
   } catch (...) {
     RemoveFile(*path);
     throw;

@@ -155,6 +155,7 @@ void TSSWindow::LoadImage(int index, bool fromDesktop) {
       file.reset();
       if (ShowDirectly) {
         form_.Image32().CopyRect(frame.BoundsRect(), frame, frame.BoundsRect());
+        if (FrameLogger) FrameLogger->OnShownDirectly();
         if (MultiMonitor && SecondImage32 != nullptr) {
           SecondImage32->CopyRect(frame.BoundsRect(), frame, frame.BoundsRect());
           glimmer::CopyRect(SecondImage32->Bitmap, 0, 0, frame, frame.BoundsRect());

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "gfx/Geometry.h"
+#include "gfx/PixelMemory.h"
 
 namespace glimmer {
 
@@ -27,8 +28,7 @@ constexpr Color PixelToColor(Pixel p) {
   return ((p >> 16) & 0xFFu) | (p & 0xFF00u) | ((p & 0xFFu) << 16);
 }
 
-// Pixel storage: fresh allocations come from calloc, whose large blocks are
-// zero pages from the system, so a new bitmap is zero without being written;
+// Pixel storage: fresh allocations are zero without being written;
 // value-initialisation is left to the operation that asks for it, so that a
 // buffer about to be overwritten is not written twice.
 template <class T>
@@ -38,11 +38,10 @@ struct PixelAllocator {
   template <class U>
   PixelAllocator(const PixelAllocator<U>&) noexcept {}
   T* allocate(size_t n) {
-    void* p = std::calloc(n, sizeof(T));
-    if (p == nullptr) throw std::bad_alloc();
-    return static_cast<T*>(p);
+    if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+    return static_cast<T*>(AllocatePixelMemory(n * sizeof(T)));
   }
-  void deallocate(T* p, size_t) noexcept { std::free(p); }
+  void deallocate(T* p, size_t n) noexcept { FreePixelMemory(p, n * sizeof(T)); }
   template <class U>
   void construct(U* p) noexcept {
     ::new (static_cast<void*>(p)) U;

@@ -123,6 +123,15 @@ void LoadPictureFileForSize(const std::string& path, const NeededSize& needed, S
   DecodePictureForSize(data, ExtOfPath(path), needed, out);
 }
 
+Bitmap32 LoadPictureFileStretched(const std::string& path, int width, int height) {
+  SizedPicture picture;
+  LoadPictureFileForSize(
+      path,
+      [&](int nw, int nh) { return width > 0 && height > 0 ? std::pair{width, height} : std::pair{nw, nh}; },
+      picture);
+  return std::move(picture.Pixels);
+}
+
 bool IsSupportedPictureExt(std::string_view ext) {
   Format f = FormatOfExt(ext);
   return f != Format::Unknown && f != Format::Metafile;

@@ -47,6 +47,10 @@ SizedPicture DecodePictureForSize(std::span<const uint8_t> data, std::string_vie
 void DecodePictureForSize(std::span<const uint8_t> data, std::string_view ext, const NeededSize& needed,
                           SizedPicture& out);
 void LoadPictureFileForSize(const std::string& path, const NeededSize& needed, SizedPicture& out);
+// The file decoded for drawing stretched to width x height, aspect not
+// kept: reduced as far as it still covers that size; full size when either
+// is 0 or less.
+Bitmap32 LoadPictureFileStretched(const std::string& path, int width, int height);
 // The largest of 8, 4, 2 by which w x h can be divided (rounding up) and
 // still cover needW x needH; 1 when none can.
 int JpegScaleDenom(int w, int h, int needW, int needH);

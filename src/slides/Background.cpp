@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "gfx/Arith.h"
+#include "gfx/ImageCodec.h"
 #include "gfx/PixelMath.h"
 #include "gfx/PixelRows.h"
 #include "gfx/PolygonSpans.h"
@@ -438,6 +439,21 @@ void DrawBackgroundPicture(Bitmap32& canvas, int width, int height, int mode, co
     }
   }
   DrawFitted(canvas, width, height, FitRect(width, height, pw, ph), picture, useAlpha);
+}
+
+std::pair<int, int> BackgroundPictureSize(int mode, int width, int height, int nw, int nh) {
+  if (mode == kBackgroundTile || width <= 0 || height <= 0) return {nw, nh};
+  if (mode != kBackgroundFit && nw <= width && nh <= height) return {nw, nh};
+  const Rect r = FitRect(width, height, nw, nh);
+  if (mode == kBackgroundFit) return {r.Width(), r.Height()};
+  return {r.Width() >= width ? width + 1 : r.Width(), r.Height() >= height ? height + 1 : r.Height()};
+}
+
+Bitmap32 LoadBackgroundPicture(const std::string& path, int mode, int width, int height) {
+  SizedPicture picture;
+  LoadPictureFileForSize(
+      path, [&](int nw, int nh) { return BackgroundPictureSize(mode, width, height, nw, nh); }, picture);
+  return std::move(picture.Pixels);
 }
 
 }  // namespace glimmer

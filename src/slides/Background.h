@@ -2,7 +2,9 @@
 // background picture drawn over them (tiled, fitted or centred).
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "gfx/Bitmap32.h"
 #include "gfx/Geometry.h"
@@ -44,6 +46,19 @@ enum BackgroundPictureModeCode : int { kBackgroundTile = 0, kBackgroundFit = 1 }
 // are. Traces "Stretch mode = " + mode.
 void DrawBackgroundPicture(Bitmap32& canvas, int width, int height, int mode, const Bitmap32& picture,
                            bool useAlpha = true);
+
+// The size DrawBackgroundPicture draws a picture of natural size nw x nh at
+// in a width x height area: natural size when tiling and when centring a
+// picture that fits; the fitted size otherwise, one pixel larger on the
+// fitted side in the centring modes, so that a picture decoded at least this
+// large is still fitted rather than centred.
+std::pair<int, int> BackgroundPictureSize(int mode, int width, int height, int nw, int nh);
+
+// The background picture file decoded for drawing by mode in an area of up
+// to width x height: a JPEG is reduced while decoding as far as it stays at
+// least BackgroundPictureSize; other formats and tiling keep full size.
+// Throws PictureError.
+Bitmap32 LoadBackgroundPicture(const std::string& path, int mode, int width, int height);
 
 // Whether natural-size drawing of a decoded picture of this file extension
 // keeps its transparency: PNG, GIF and icons do, bitmaps and the rest are

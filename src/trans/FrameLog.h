@@ -2,7 +2,10 @@
 // frame is published, in milliseconds on the steady clock, one line each:
 //   frame 1234.567
 //   final 1240.012
-// For measuring the pacing of the running player (GLIMMER_FRAME_LOG).
+// and when a picture is shown without a transition (the first one):
+//   shown 1200.345
+// For measuring the pacing and the start-up of the running player
+// (GLIMMER_FRAME_LOG).
 #pragma once
 
 #include <cstdio>
@@ -23,6 +26,7 @@ class FrameLog final : public TransObserver {
 
   void OnFrameStart() override;
   void OnPublish(PublishKind kind, const Rect& src, const Rect& dst) override;
+  void OnShownDirectly() override { Line("shown"); }
 
  private:
   void Line(const char* what);

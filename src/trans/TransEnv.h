@@ -32,6 +32,9 @@ class TransObserver {
   virtual ~TransObserver() = default;
   virtual void OnFrameStart() {}
   virtual void OnPublish(PublishKind kind, const Rect& src, const Rect& dst) { (void)kind, (void)src, (void)dst; }
+  // A slide put on screen without a transition (the first one); called on
+  // the main thread.
+  virtual void OnShownDirectly() {}
 };
 
 struct TransEnv {

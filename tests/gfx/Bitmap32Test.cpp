@@ -176,7 +176,9 @@ namespace {
 // SetSize zeroes whatever the buffer held before, whether it grows (fresh
 // zero pages) or reuses its allocation; SetSizeUninit keeps the allocation.
 TEST(Bitmap32Sizes, SetSizeIsZeroAfterReuseAndUninitKeepsTheBuffer) {
-  for (const auto& [first, second] : {std::pair{8, 4}, std::pair{4, 8}, std::pair{600, 600}, std::pair{2000, 1500}}) {
+  // Below and above the size from which blocks are mapped on their own.
+  for (const auto& [first, second] : {std::pair{8, 4}, std::pair{4, 8}, std::pair{600, 600}, std::pair{2000, 1500},
+                                      std::pair{1400, 1448}, std::pair{1448, 3000}}) {
     Bitmap32 b;
     b.SetSizeUninit(first, first);
     b.Clear(0xDEADBEEFu);
@@ -193,6 +195,14 @@ TEST(Bitmap32Sizes, SetSizeIsZeroAfterReuseAndUninitKeepsTheBuffer) {
   EXPECT_EQ(b.CapacityBytes(), 100u * 100 * 4);
   b.ShrinkToFit();
   EXPECT_EQ(b.CapacityBytes(), 50u * 80 * 4);
+
+  // A mapped block given back for a calloc'd one keeps the pixels.
+  Bitmap32 big(2000, 1500);
+  big.Set(7, 0, 0x12345678u);
+  big.SetSizeUninit(10, 10);
+  big.ShrinkToFit();
+  EXPECT_EQ(big.At(7, 0), 0x12345678u);
+  EXPECT_EQ(big.CapacityBytes(), 400u);
 }
 
 }  // namespace

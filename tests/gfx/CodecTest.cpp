@@ -528,5 +528,29 @@ TEST(CodecTest, FilesAreReadAndDecodedByTheirExtension) {
   EXPECT_THROW(WriteFileBytes(std::string(dir) + "/x/y", EncodePng(pic)), std::runtime_error);
 }
 
+// Drawn stretched to a size: reduced as far as both sides still cover it,
+// aspect ignored; no size known or a format without reduction: full size.
+TEST(CodecTest, PictureFileStretchedToASizeIsDecodedNoLargerThanNeeded) {
+  char dir[] = "/tmp/glimmer-codec-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string jpeg = std::string(dir) + "/preview.jpg", png = std::string(dir) + "/preview.png";
+  WriteFileBytes(jpeg, EncodeJpeg(NoisePicture(800, 600, 3), 90));
+  WriteFileBytes(png, EncodePng(NoisePicture(800, 600, 3)));
+  const struct {
+    const std::string& path;
+    int w, h, decodedW, decodedH;
+  } cases[] = {{jpeg, 152, 112, 200, 150}, {jpeg, 100, 75, 100, 75},   {jpeg, 101, 40, 200, 150},
+               {jpeg, 800, 600, 800, 600}, {jpeg, 1920, 1080, 800, 600}, {jpeg, 0, 0, 800, 600},
+               {png, 152, 112, 800, 600}};
+  for (const auto& c : cases) {
+    const Bitmap32 b = LoadPictureFileStretched(c.path, c.w, c.h);
+    EXPECT_EQ(b.Width(), c.decodedW) << c.path << " " << c.w << "x" << c.h;
+    EXPECT_EQ(b.Height(), c.decodedH) << c.path << " " << c.w << "x" << c.h;
+  }
+  unlink(jpeg.c_str());
+  unlink(png.c_str());
+  rmdir(dir);
+}
+
 }  // namespace
 }  // namespace glimmer

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "gfx/ImageCodec.h"
 #include "platform/Trace.h"
 
 namespace glimmer {
@@ -244,6 +249,81 @@ TEST(DrawBackgroundPictureTest, TracesTheMode) {
   DrawBackgroundPicture(canvas, 4, 4, 0, Bitmap32());  // empty picture: nothing to tile
   SetTraceHook(previous);
   EXPECT_EQ(texts, (std::vector<std::string>{"Stretch mode = 2", "Stretch mode = 0"}));
+}
+
+TEST(BackgroundPictureSizeTest, WhatEachModeDrawsAt) {
+  struct Case {
+    int mode, nw, nh, w, h;
+  };
+  const struct {
+    Case in;
+    std::pair<int, int> size;
+  } cases[] = {
+      {{0, 6000, 4000, 1920, 1080}, {6000, 4000}},  // tiled at natural size
+      {{1, 6000, 4000, 1920, 1080}, {1620, 1080}},  // fitted
+      {{1, 100, 50, 1920, 1080}, {1920, 960}},      // fitted, also when smaller
+      {{2, 100, 50, 1920, 1080}, {100, 50}},        // centred at natural size
+      {{2, 1920, 1080, 1920, 1080}, {1920, 1080}},  // exactly fits: centred
+      {{2, 6000, 4000, 1920, 1080}, {1620, 1081}},  // fitted, and stays larger than the area
+      {{7, 4000, 6000, 1920, 1080}, {720, 1081}},
+      {{9, 2000, 100, 1024, 768}, {1025, 51}},
+      {{1, 6000, 4000, 0, 0}, {6000, 4000}},  // no area known: full size
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(BackgroundPictureSize(c.in.mode, c.in.w, c.in.h, c.in.nw, c.in.nh), c.size)
+        << c.in.mode << " " << c.in.nw << "x" << c.in.nh;
+  }
+}
+
+// Four coloured quadrants, so that a wrong placement or size shows.
+Bitmap32 Quadrants(int w, int h) {
+  Bitmap32 b(w, h);
+  b.Clear(0xFFE02020u);
+  b.FillRect(Rect{w / 2, 0, w, h / 2}, 0xFF20E020u);
+  b.FillRect(Rect{0, h / 2, w / 2, h}, 0xFF2020E0u);
+  b.FillRect(Rect{w / 2, h / 2, w, h}, 0xFFE0E020u);
+  return b;
+}
+
+// A JPEG background decoded no larger than needed draws like the full
+// decode in every mode: same placement, colours within JPEG's error.
+TEST(LoadBackgroundPictureTest, ReducedDecodeDrawsLikeTheFullPicture) {
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("bgtest-" + std::to_string(::getpid()) + ".jpg")).string();
+  const Bitmap32 original = Quadrants(1600, 1200);
+  WriteFileBytes(path, EncodeJpeg(original, 95));
+  const Bitmap32 full = LoadPictureFile(path);
+  const struct {
+    int mode, w, h, decodedW, decodedH;
+  } cases[] = {
+      {1, 380, 300, 400, 300},      // fitted: 1/4 covers 380 x 285
+      {2, 380, 300, 400, 300},      // centred, fitted: stays wider than the area
+      {2, 200, 150, 400, 300},      // 1/4 is larger than the area; 1/8 is not
+      {0, 380, 300, 1600, 1200},    // tiled at natural size
+      {2, 1920, 1200, 1600, 1200},  // fits: centred at natural size
+  };
+  for (const auto& c : cases) {
+    const Bitmap32 reduced = LoadBackgroundPicture(path, c.mode, c.w, c.h);
+    EXPECT_EQ(reduced.Width(), c.decodedW) << c.mode << " " << c.w;
+    EXPECT_EQ(reduced.Height(), c.decodedH) << c.mode << " " << c.w;
+    Bitmap32 expected(c.w, c.h), got(c.w, c.h);
+    expected.Clear(0xFF101010u);
+    got.Clear(0xFF101010u);
+    DrawBackgroundPicture(expected, c.w, c.h, c.mode, full, false);
+    DrawBackgroundPicture(got, c.w, c.h, c.mode, reduced, false);
+    int worst = 0;
+    for (int y = 0; y < c.h; ++y)
+      for (int x = 0; x < c.w; ++x)
+        for (int shift : {0, 8, 16}) {
+          // Away from the quadrant edges, where scaling differs by design.
+          const int ex = x * full.Width() / c.w, ey = y * full.Height() / c.h;
+          if (std::abs(ex - full.Width() / 2) < 24 || std::abs(ey - full.Height() / 2) < 24) continue;
+          worst = std::max(worst, std::abs(static_cast<int>((expected.At(x, y) >> shift) & 0xFF) -
+                                           static_cast<int>((got.At(x, y) >> shift) & 0xFF)));
+        }
+    EXPECT_LE(worst, 40) << c.mode << " " << c.w << "x" << c.h;
+  }
+  std::filesystem::remove(path);
 }
 
 TEST(DrawBackgroundPictureTest, AlphaByExtension) {

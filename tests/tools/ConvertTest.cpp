@@ -92,6 +92,23 @@ std::vector<uint8_t> SidewaysJpeg(int w, int h) {
   return jpeg;
 }
 
+// Runs `glimmerbox build INPUT --verbose` with a stub made here; returns
+// what it printed.
+std::string BuildVerbose(const ScratchDir& dir, const std::string& input, const std::string& out) {
+  test::WriteBytes(dir.File("stub"), test::FakeStub());
+  const std::string cmd = std::string("'") + GLIMMERBOX_EXE + "' build '" + input + "' --stub '" + dir.File("stub") +
+                          "' -o '" + out + "' --store --verbose > '" + dir.File("log") + "' 2>&1";
+  EXPECT_EQ(std::system(cmd.c_str()), 0);
+  const std::vector<uint8_t> logBytes = test::ReadBytes(dir.File("log"));
+  return std::string(logBytes.begin(), logBytes.end());
+}
+
+Bitmap32 StoredItem(const Package& pkg, const std::vector<uint8_t>& file, size_t i) {
+  const ImageEntry& e = pkg.Images.at(i);
+  const auto start = file.begin() + pkg.PositionOf(e);
+  return DecodePicture(std::vector<uint8_t>(start, start + e.Size), e.Ext.Text());
+}
+
 TEST(BuildConversions, WebpSvgHeifAndSidewaysJpegsBecomeItemsThePlayerShows) {
   ScratchDir dir;
   const std::string pics = dir.File("pics");
@@ -108,13 +125,8 @@ TEST(BuildConversions, WebpSvgHeifAndSidewaysJpegsBecomeItemsThePlayerShows) {
   RecordProperty("heif", heif.empty() ? "no HEIF encoder" : heifExt);
   test::WriteBytes(pics + "/5.jpg", SidewaysJpeg(64, 32));  // whole blocks: turned losslessly
   test::WriteBytes(pics + "/6.jpg", SidewaysJpeg(50, 30));  // partial blocks: decoded and re-encoded
-  test::WriteBytes(dir.File("stub"), test::FakeStub());
   const std::string out = dir.File("out.scr");
-  const std::string cmd = std::string("'") + GLIMMERBOX_EXE + "' build '" + pics + "' --stub '" + dir.File("stub") +
-                          "' -o '" + out + "' --store --verbose > '" + dir.File("log") + "' 2>&1";
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
-  const std::vector<uint8_t> logBytes = test::ReadBytes(dir.File("log"));
-  const std::string log(logBytes.begin(), logBytes.end());
+  const std::string log = BuildVerbose(dir, pics, out);
   EXPECT_NE(log.find("1.webp: WebP 40x30 -> JPEG quality 92"), std::string::npos) << log;
   EXPECT_NE(log.find("2.webp: WebP lossless 40x30 -> PNG"), std::string::npos) << log;
   EXPECT_NE(log.find("3.svg: SVG 3840x2160 -> PNG"), std::string::npos) << log;
@@ -123,11 +135,7 @@ TEST(BuildConversions, WebpSvgHeifAndSidewaysJpegsBecomeItemsThePlayerShows) {
 
   const Package pkg = ReadPackage(out);
   const std::vector<uint8_t> file = test::ReadBytes(out);
-  auto item = [&](size_t i) {
-    const ImageEntry& e = pkg.Images.at(i);
-    const auto start = file.begin() + pkg.PositionOf(e);
-    return DecodePicture(std::vector<uint8_t>(start, start + e.Size), e.Ext.Text());
-  };
+  auto item = [&](size_t i) { return StoredItem(pkg, file, i); };
   size_t i = 0;
   EXPECT_EQ(pkg.Images[i].Ext.Text(), ".jpg");
   EXPECT_TRUE(Near(item(i).At(20, 15), kRed));
@@ -160,6 +168,52 @@ TEST(BuildConversions, WebpSvgHeifAndSidewaysJpegsBecomeItemsThePlayerShows) {
     EXPECT_TRUE(Near(b.At(b.Width() / 2, b.Height() - 4), kBlue, 40)) << k;
   }
   EXPECT_EQ(pkg.Images.size(), i + 1);
+}
+
+// Items a manifest lists go through the same conversions, keep their
+// captions and order, and are named by their path in the manifest's folder.
+TEST(BuildConversions, ManifestItemsAreConvertedLikeFolderFiles) {
+  ScratchDir dir;
+  std::filesystem::create_directories(dir.File("show/pics"));
+  test::WriteBytes(dir.File("show/pics/a.webp"), Webp(Solid(40, 30, kRed), false));
+  test::WriteBytes(dir.File("show/b.svg"),
+                   test::Bytes("<svg xmlns='http://www.w3.org/2000/svg' width='90' height='160'>"
+                               "<rect width='90' height='160' fill='#00ff00'/></svg>"));
+  test::WriteBytes(dir.File("show/c.png"), EncodePng(Solid(8, 8, kBlue)));
+  const auto [heifExt, heif] = HeifPicture(Solid(64, 48, kOrange));
+  std::string heifItem;
+  if (!heif.empty()) {
+    test::WriteBytes(dir.File("show/d" + heifExt), heif);
+    heifItem = ", {\"file\": \"d" + heifExt + "\"}";
+  }
+  test::WriteBytes(dir.File("show/show.json"),
+                   test::Bytes("{\"items\": [{\"file\": \"pics/a.webp\", \"Text\": \"first\"}, "
+                               "{\"file\": \"b.svg\"}, {\"file\": \"c.png\"}" + heifItem + "]}"));
+  const std::string out = dir.File("out.scr");
+  const std::string log = BuildVerbose(dir, dir.File("show/show.json"), out);
+  EXPECT_NE(log.find("pics/a.webp: WebP 40x30 -> JPEG quality 92"), std::string::npos) << log;
+  EXPECT_NE(log.find("b.svg: SVG 1215x2160 -> PNG"), std::string::npos) << log;
+  EXPECT_EQ(log.find("c.png"), std::string::npos) << log;  // stored as it is
+  if (!heif.empty()) {
+    EXPECT_NE(log.find("d" + heifExt + ": "), std::string::npos) << log;
+  }
+
+  const Package pkg = ReadPackage(out);
+  const std::vector<uint8_t> file = test::ReadBytes(out);
+  ASSERT_EQ(pkg.Images.size(), heif.empty() ? 3u : 4u);
+  EXPECT_EQ(pkg.Images[0].Ext.Text(), ".jpg");
+  EXPECT_EQ(pkg.Images[0].Text.Text(), "first");
+  EXPECT_TRUE(Near(StoredItem(pkg, file, 0).At(20, 15), kRed));
+  EXPECT_EQ(pkg.Images[1].Ext.Text(), ".png");
+  const Bitmap32 svg = StoredItem(pkg, file, 1);
+  EXPECT_EQ(svg.Height(), 2160);
+  EXPECT_TRUE(Near(svg.At(svg.Width() / 2, 1000), kGreen, 0));
+  EXPECT_EQ(pkg.Images[2].Ext.Text(), ".png");
+  EXPECT_EQ(StoredItem(pkg, file, 2).At(3, 3), kBlue);
+  if (!heif.empty()) {
+    EXPECT_EQ(pkg.Images[3].Ext.Text(), ".jpg");
+    EXPECT_TRUE(Near(StoredItem(pkg, file, 3).At(32, 24), kOrange, 40)) << heifExt;
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // glimmerbox settings: the same store and keys as the player.
 #include <gtest/gtest.h>
 
+#include "package/CacheBudget.h"
 #include "package/Fixtures.h"
 #include "package/PackageWriter.h"
 #include "package/SaverSettings.h"
@@ -95,6 +96,42 @@ TEST_F(SettingsToolTest, RefusedValuesWriteNothing) {
   EXPECT_EQ(Stored(), expected);
   test::WriteBytes(dir_.File("junk.scr"), test::Bytes("no package here"));
   EXPECT_EQ(Tool(dir_, {"settings", dir_.File("junk.scr")}).code, 2);
+}
+
+// The picture cache's budget: the default is the machine's, a stored value
+// is what the player's LoadCacheBudget returns, 0 or "default" go back to
+// the default.
+TEST_F(SettingsToolTest, PictureCacheBudgetIsListedAndSetAsThePlayerReadsIt) {
+  const std::string defaultMb = std::to_string(DefaultCacheBudget(PhysicalMemoryBytes()) >> 20);
+  test::Result r = Run({});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::string name = "PictureCacheMB";
+  const std::string line = "  " + name + std::string(22 - name.size(), ' ') + defaultMb;
+  EXPECT_NE(r.out.find(line), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("(default: a quarter of memory, at most 1024)"), std::string::npos) << r.out;
+
+  SqliteRegistryStore store(dir_.File("config") + "/glimmerbox/registry.sqlite");
+  const std::string key = SettingsKey("Night Sky");
+  const uint64_t physical = uint64_t{8} << 30;
+  ASSERT_EQ(Run({"picturecachemb", "300"}).code, 0);
+  EXPECT_EQ(Run({"PictureCacheMB"}).out, "300\n");
+  EXPECT_NE(Run({}).out.find(name + std::string(22 - name.size(), ' ') + "300         (stored)"), std::string::npos);
+  EXPECT_EQ(LoadCacheBudget(store, key, physical), uint64_t{300} << 20);
+
+  for (const char* bad : {"-1", "1048577", "lots", "300MB"}) {
+    r = Run({"PictureCacheMB", bad});
+    EXPECT_EQ(r.code, 64) << bad;
+    EXPECT_NE(r.err.find("PictureCacheMB"), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(LoadCacheBudget(store, key, physical), uint64_t{300} << 20);
+
+  for (const char* reset : {"default", "0"}) {
+    ASSERT_EQ(Run({"PictureCacheMB", reset}).out, "PictureCacheMB = default\n");
+    EXPECT_EQ(Run({"PictureCacheMB"}).out, defaultMb + "\n");
+    EXPECT_EQ(LoadCacheBudget(store, key, physical), DefaultCacheBudget(physical));
+    ASSERT_EQ(Run({"PictureCacheMB", "2048"}).code, 0);
+    EXPECT_EQ(LoadCacheBudget(store, key, physical), uint64_t{2048} << 20);
+  }
 }
 
 }  // namespace

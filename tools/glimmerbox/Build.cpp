@@ -28,6 +28,7 @@ constexpr const char* kName = "build";
 constexpr const char* kHelp =
     "Usage:\n"
     "  glimmerbox build MANIFEST.json [-o OUT] [--stub FILE] [--store] [--force] [--strict]\n"
+    "                  [--verbose]\n"
     "  glimmerbox build FOLDER [-o OUT] [--title TEXT] [--seconds N]\n"
     "                  [--order sequential|random|mixed] [--stretch 0..5]\n"
     "                  [--effect-speed 1..10] [--effects all|N,N,...] [--music FILE]...\n"
@@ -41,10 +42,11 @@ constexpr const char* kHelp =
     "               becomes an item, every .wav/.mp3/.mid/.midi/.ogg/.wma a music\n"
     "               item (files whose real path leaves FOLDER are skipped). FOLDER\n"
     "               options override a new saver's defaults (see \"defaults\" below).\n"
-    "               WebP, SVG (rendered to fit 3840x2160), HEIC, HEIF and AVIF\n"
-    "               pictures are stored as PNG (lossless or with alpha) or JPEG\n"
-    "               quality 92; JPEGs are turned upright by their EXIF orientation\n"
-    "               (losslessly where the size allows).\n"
+    "               In a folder and among a manifest's items alike, WebP, SVG\n"
+    "               (rendered to fit 3840x2160), HEIC, HEIF and AVIF pictures are\n"
+    "               stored as PNG (lossless or with alpha) or JPEG quality 92;\n"
+    "               JPEGs are turned upright by their EXIF orientation (losslessly\n"
+    "               where the size allows).\n"
     "--demo         a demo saver from pictures and a tune the tool generates.\n"
     "-o OUT         the saver file (default: the manifest's \"output\", else\n"
     "               MANIFEST.scr; FOLDER.scr; glimmerbox-demo.scr).\n"
@@ -141,6 +143,32 @@ bool IsItemExt(const std::string& ext) {
   return IsSupportedPictureExt(ext) || KindOfExt(ext) != ItemKind::Picture;
 }
 
+// An item file the player cannot show as it is (another format, a sideways
+// JPEG) is converted now and stored as data; fileExt is the file's own
+// extension, name what --verbose and errors call it.
+void ConvertIfNeeded(ImageItem& item, const std::string& fileExt, const std::string& name, bool verbose) {
+  if (!NeedsConversion(item.File, fileExt)) return;
+  StoredPicture stored;
+  try {
+    stored = PrepareStoredPicture(ReadFileBytes(item.File), fileExt);
+  } catch (const std::exception& e) {
+    throw std::runtime_error(name + ": " + e.what() + "; nothing written");
+  }
+  if (verbose && !stored.Note.empty()) std::cout << EscapeForTerminal(name) << ": " << stored.Note << "\n";
+  item.Entry.Ext.Set(PackageText(stored.Ext, name));
+  item.Data = std::move(stored.Data);
+  item.File.clear();
+}
+
+// Manifest items are named by their path inside the manifest's folder.
+void ConvertManifestItems(PackageContent& c, const std::string& manifest, bool verbose) {
+  const fs::path folder = fs::canonical(fs::absolute(manifest).parent_path());
+  for (ImageItem& item : c.Images) {
+    if (item.File.empty()) continue;
+    ConvertIfNeeded(item, ExtOfFile(item.File), fs::path(item.File).lexically_relative(folder).string(), verbose);
+  }
+}
+
 PackageContent FolderContent(const Options& o, std::vector<Finding>& findings) {
   PackageContent c = NewSaverContent();
   PackageTrailer& t = c.Trailer;
@@ -169,15 +197,9 @@ PackageContent FolderContent(const Options& o, std::vector<Finding>& findings) {
       c.Music.push_back(std::move(m));
     } else if (IsItemExt(ext) || IsConvertibleExt(ext)) {
       ImageItem i;
-      if (NeedsConversion(f.string(), ext)) {
-        StoredPicture stored = PrepareStoredPicture(ReadFileBytes(f.string()), ext);
-        if (o.Verbose && !stored.Note.empty()) std::cout << f.filename().string() << ": " << stored.Note << "\n";
-        i.Entry.Ext.Set(PackageText(stored.Ext, f.string()));
-        i.Data = std::move(stored.Data);
-      } else {
-        i.Entry.Ext.Set(PackageText(ext, f.string()));
-        i.File = fs::canonical(f).string();
-      }
+      i.Entry.Ext.Set(PackageText(ext, f.string()));
+      i.File = fs::canonical(f).string();
+      ConvertIfNeeded(i, ext, f.filename().string(), o.Verbose);
       c.Images.push_back(std::move(i));
     }
   }
@@ -286,6 +308,7 @@ int Run(const std::vector<std::string>& args) {
       content = std::move(plan.Content);
       if (output.empty()) output = plan.Output;
       if (stub.empty()) stub = plan.Stub;
+      ConvertManifestItems(content, o.Input, o.Verbose);
     } catch (const ManifestError& e) {
       std::cerr << "glimmerbox build: " << EscapeForTerminal(e.what()) << "\n";
       return 1;

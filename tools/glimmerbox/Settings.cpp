@@ -7,6 +7,7 @@
 
 #include "Command.h"
 #include "SaverFile.h"
+#include "package/CacheBudget.h"
 #include "package/SaverSettings.h"
 #include "platform/SqliteRegistryStore.h"
 
@@ -37,6 +38,9 @@ constexpr const char* kHelp =
     "  DesktopStart Loop Mute ShuffleMelody PlayOneRandom\n"
     "  ExitMouseMove ExitMouseButton ExitKeyboard ExitESC\n"
     "                   on/off (also 1/0, true/false, yes/no)\n"
+    "  PictureCacheMB   megabytes the slideshow may keep of pictures ready to\n"
+    "                   show, 1..1048576, or 0 / \"default\": a quarter of the\n"
+    "                   machine's memory, at most 1024\n"
     "  ScreenSaveUsePassword   (desktop, every saver) ask for the password\n"
     "                   before the full-screen saver (/s) ends: on/off\n"
     "The store is $XDG_CONFIG_HOME/glimmerbox/registry.sqlite (~/.config when\n"
@@ -45,7 +49,7 @@ constexpr const char* kHelp =
     "Exit status: 0 done, 1 the store cannot be used, 2 SAVER is not a saver,\n"
     "64 usage error or a refused VALUE.\n";
 
-enum class Kind { Integer, Boolean, Effects };
+enum class Kind { Integer, Boolean, Effects, CacheBudget };
 
 struct Key {
   const char* Name;
@@ -63,7 +67,7 @@ constexpr Key kKeys[] = {
     {"EffectSpeed", Kind::Integer, 1, 10},   {"PlayOneRandom", Kind::Boolean},
     {"ExitMouseMove", Kind::Boolean},        {"ExitMouseButton", Kind::Boolean},
     {"ExitKeyboard", Kind::Boolean},         {"ExitESC", Kind::Boolean},
-    {"ScreenSaveUsePassword", Kind::Boolean}};
+    {"PictureCacheMB", Kind::CacheBudget, 0, 1 << 20}, {"ScreenSaveUsePassword", Kind::Boolean}};
 constexpr const char* kPasswordName = "ScreenSaveUsePassword";
 
 std::string Lower(std::string s) {
@@ -110,6 +114,9 @@ std::optional<std::string> ParseEffects(const std::string& text, std::string& er
 
 std::optional<RegistryValue> ParseValue(const Key& key, const std::string& text, std::string& error) {
   switch (key.Type) {
+    case Kind::CacheBudget:
+      if (Lower(text) == "default") return RegistryValue::OfDWord(0);
+      [[fallthrough]];
     case Kind::Integer: {
       const std::optional<long> v = ParseInteger(text);
       if (!v || *v < key.Low || *v > key.High) {
@@ -158,6 +165,7 @@ std::string EffectsText(const std::string& selection) {
 std::string Shown(const Key& key, const RegistryValue& value) {
   if (key.Type == Kind::Effects) return EffectsText(value.String);
   if (key.Type == Kind::Boolean) return value.DWord != 0 ? "on" : "off";
+  if (key.Type == Kind::CacheBudget && value.DWord == 0) return "default";
   return std::to_string(value.DWord);
 }
 
@@ -165,6 +173,7 @@ std::string Shown(const Key& key, const RegistryValue& value) {
 RegistryValue DefaultOf(const Key& key, const SaverSettings& d) {
   const std::string name = key.Name;
   if (name == "Effect") return RegistryValue::OfString(d.Effect);
+  if (name == kCacheBudgetName) return RegistryValue::OfDWord(static_cast<uint32_t>(DefaultCacheBudget(PhysicalMemoryBytes()) >> 20));
   const std::pair<const char*, int32_t> values[] = {
       {"Seconds", d.Seconds}, {"Stretch", d.Stretch}, {"DisplayOrder", d.DisplayOrder},
       {"DesktopStart", d.DesktopStart}, {"Loop", d.Loop}, {"Mute", d.Mute}, {"ShuffleMelody", d.ShuffleMelody},
@@ -186,6 +195,10 @@ Current CurrentValue(RegistryStore& store, const std::string& settingsKey, const
   const RegistryType wanted = key.Type == Kind::Effects ? RegistryType::String : RegistryType::DWord;
   if (stored && stored->Type != wanted) {
     return {DefaultOf(key, defaults), "stored value has the wrong type; set it again"};
+  }
+  // The player reads a stored 0 as "use the default", and so does the list.
+  if (key.Type == Kind::CacheBudget && (!stored || stored->DWord == 0)) {
+    return {DefaultOf(key, defaults), "default: a quarter of memory, at most 1024"};
   }
   if (stored) return {*stored, IsDesktop(key) ? "desktop, stored" : "stored"};
   return {DefaultOf(key, defaults), IsDesktop(key) ? "desktop, not set" : "package default"};

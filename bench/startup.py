@@ -1,0 +1,128 @@
+#!/usr/bin/env python3
+"""Start-up of the running player under Xvfb: time from starting a saver
+(/s) to the first picture on screen, read from GLIMMER_FRAME_LOG (the first
+frame start or final publication), as the median of several runs.
+
+    bench/startup.py [--build DIR] [--player FILE]... [--runs N] [--size WxH]
+                     [--items N]...
+
+It measures the demo saver (`glimmerbox build --demo`) and, for each
+--items N, a saver of N copies of one 1920x1080 JPEG (default 1000). Each
+--player (default: the build's) gets its own copy of every saver, and their
+runs alternate, so that builds compare in the same run. Needs Xvfb and
+ImageMagick.
+"""
+import argparse
+import os
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+
+def start_xvfb(size):
+    read_fd, write_fd = os.pipe()
+    xvfb = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", size + "x24", "-nolisten", "tcp"],
+        pass_fds=[write_fd], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_fd)
+    with os.fdopen(read_fd) as f:
+        display = f.readline().strip()
+    if not display:
+        xvfb.kill()
+        sys.exit("startup.py: Xvfb did not start")
+    return xvfb, ":" + display
+
+
+def first_picture_ms(saver, env, log, timeout=30.0):
+    if os.path.exists(log):
+        os.remove(log)
+    start = time.monotonic() * 1000.0  # the player logs CLOCK_MONOTONIC too
+    player = subprocess.Popen([saver, "/s"], env=dict(env, GLIMMER_FRAME_LOG=log),
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    shown = None
+    deadline = time.monotonic() + timeout
+    while shown is None and time.monotonic() < deadline and player.poll() is None:
+        time.sleep(0.005)
+        if os.path.exists(log):
+            with open(log) as f:
+                line = f.readline().split()
+            if len(line) == 2:
+                shown = float(line[1]) - start
+    player.send_signal(signal.SIGTERM)
+    try:
+        player.wait(10)
+    except subprocess.TimeoutExpired:
+        player.kill()
+        player.wait()
+    return shown
+
+
+def main():
+    p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    p.add_argument("--build", default="build")
+    p.add_argument("--player", action="append")
+    p.add_argument("--runs", type=int, default=7)
+    p.add_argument("--size", default="1920x1080")
+    p.add_argument("--items", type=int, action="append")
+    p.add_argument("--picture", help="the JPEG the many-item savers repeat (default: one made here)")
+    a = p.parse_args()
+    tool = os.path.join(a.build, "tools/glimmerbox/glimmerbox")
+    players = a.player or [os.path.join(a.build, "src/app/glimmerbox-player")]
+    work = tempfile.mkdtemp(prefix="glimmer-startup-")
+    xvfb = None
+    try:
+        picture = a.picture
+        if picture is None:
+            picture = os.path.join(work, "one.jpg")
+            subprocess.run(["convert", "-size", "1920x1080", "gradient:#203060-#e0c080",
+                            "-attenuate", "0.3", "+noise", "Gaussian", "-quality", "90", picture], check=True)
+        kinds = [("demo", None)] + [("items%d" % n, n) for n in (a.items or [1000])]
+        savers = {}  # (kind, player index) -> saver
+        for kind, items in kinds:
+            pics = os.path.join(work, "pics")
+            if items is not None:
+                os.makedirs(pics)
+                for i in range(items):
+                    os.link(picture, os.path.join(pics, "%05d.jpg" % i))
+            for k, player in enumerate(players):
+                saver = os.path.join(work, "%s-%d.scr" % (kind, k))
+                source = ["--demo"] if items is None else [pics]
+                subprocess.run([tool, "build"] + source + ["--stub", player, "-o", saver, "--store"], check=True,
+                               stdout=subprocess.DEVNULL)
+                savers[(kind, k)] = saver
+            shutil.rmtree(pics, ignore_errors=True)
+        xvfb, display = start_xvfb(a.size)
+        env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb",
+                   XDG_CONFIG_HOME=os.path.join(work, "config"), XDG_DATA_HOME=os.path.join(work, "data"))
+        log = os.path.join(work, "frames.log")
+        for saver in savers.values():
+            first_picture_ms(saver, env, log)  # warms the file cache and the fonts
+        for kind, _ in kinds:
+            times = {k: [] for k in range(len(players))}
+            for _ in range(a.runs):
+                for k in range(len(players)):
+                    times[k].append(first_picture_ms(savers[(kind, k)], env, log))
+            for k, player in enumerate(players):
+                shown = [t for t in times[k] if t is not None]
+                size_mb = os.path.getsize(savers[(kind, k)]) / 1e6
+                what = "%s (%.1f MB) at %s, %s" % (kind, size_mb, a.size, player)
+                if not shown:
+                    print("%s: no picture shown" % what)
+                    continue
+                shown.sort()
+                print("%s: start-up to first picture median %.1f ms (min %.1f, 90%% %.1f, max %.1f, %d/%d runs)"
+                      % (what, statistics.median(shown), shown[0], shown[(len(shown) * 9) // 10 - 1 if len(shown) >= 10 else -1],
+                         shown[-1], len(shown), len(times[k])))
+    finally:
+        if xvfb is not None:
+            xvfb.kill()
+            xvfb.wait()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
