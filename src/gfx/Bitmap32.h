@@ -27,8 +27,14 @@ constexpr Color PixelToColor(Pixel p) {
   return ((p >> 16) & 0xFFu) | (p & 0xFF00u) | ((p & 0xFFu) << 16);
 }
 
-// Pixel storage: fresh allocations come from calloc, whose large blocks are
-// zero pages from the system, so a new bitmap is zero without being written;
+// Zeroed memory for pixels. Blocks of screen size and more are fresh pages
+// from the system (zero without being written: the allocator's own
+// threshold for that rises past a 4K frame once one has been freed, and
+// calloc then clears it by hand); smaller ones come from calloc.
+void* AllocateZeroedPixels(size_t bytes);
+void FreePixels(void* p, size_t bytes) noexcept;
+
+// Pixel storage: a new bitmap is zero without being written;
 // value-initialisation is left to the operation that asks for it, so that a
 // buffer about to be overwritten is not written twice.
 template <class T>
@@ -38,11 +44,10 @@ struct PixelAllocator {
   template <class U>
   PixelAllocator(const PixelAllocator<U>&) noexcept {}
   T* allocate(size_t n) {
-    void* p = std::calloc(n, sizeof(T));
-    if (p == nullptr) throw std::bad_alloc();
-    return static_cast<T*>(p);
+    if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+    return static_cast<T*>(AllocateZeroedPixels(n * sizeof(T)));
   }
-  void deallocate(T* p, size_t) noexcept { std::free(p); }
+  void deallocate(T* p, size_t n) noexcept { FreePixels(p, n * sizeof(T)); }
   template <class U>
   void construct(U* p) noexcept {
     ::new (static_cast<void*>(p)) U;
