@@ -2,38 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
-
-#include <sys/mman.h>
 
 #include "gfx/PixelMath.h"
 #include "gfx/PixelRows.h"
 
 namespace glimmer {
-
-namespace {
-constexpr size_t kFreshPagesBytes = size_t{16} << 20;
-}  // namespace
-
-void* AllocateZeroedPixels(size_t bytes) {
-  if (bytes >= kFreshPagesBytes) {
-    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) throw std::bad_alloc();
-    return p;
-  }
-  void* p = std::calloc(bytes == 0 ? 1 : bytes, 1);
-  if (p == nullptr) throw std::bad_alloc();
-  return p;
-}
-
-void FreePixels(void* p, size_t bytes) noexcept {
-  if (p == nullptr) return;
-  if (bytes >= kFreshPagesBytes) {
-    munmap(p, bytes);
-  } else {
-    std::free(p);
-  }
-}
 
 bool Bitmap32::Reshape(int width, int height) {
   width_ = std::max(width, 0);

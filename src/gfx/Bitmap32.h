@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include <sys/mman.h>
+
 #include "gfx/Geometry.h"
 
 namespace glimmer {
@@ -27,12 +29,32 @@ constexpr Color PixelToColor(Pixel p) {
   return ((p >> 16) & 0xFFu) | (p & 0xFF00u) | ((p & 0xFFu) << 16);
 }
 
-// Zeroed memory for pixels. Blocks of screen size and more are fresh pages
-// from the system (zero without being written: the allocator's own
-// threshold for that rises past a 4K frame once one has been freed, and
-// calloc then clears it by hand); smaller ones come from calloc.
-void* AllocateZeroedPixels(size_t bytes);
-void FreePixels(void* p, size_t bytes) noexcept;
+// Zeroed memory for pixels. Blocks of 16 MB and more (a 4K frame) are fresh
+// pages from the system, zero without being written: glibc's own threshold
+// for that rises past a 4K frame once one has been freed, and calloc then
+// clears the block by hand. Smaller blocks come from calloc. Inline: the
+// platform layer's fakes hold bitmaps without linking gfx.
+inline constexpr size_t kFreshPagesBytes = size_t{16} << 20;
+
+inline void* AllocateZeroedPixels(size_t bytes) {
+  if (bytes >= kFreshPagesBytes) {
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    return p;
+  }
+  void* p = std::calloc(bytes == 0 ? 1 : bytes, 1);
+  if (p == nullptr) throw std::bad_alloc();
+  return p;
+}
+
+inline void FreePixels(void* p, size_t bytes) noexcept {
+  if (p == nullptr) return;
+  if (bytes >= kFreshPagesBytes) {
+    munmap(p, bytes);
+  } else {
+    std::free(p);
+  }
+}
 
 // Pixel storage: a new bitmap is zero without being written;
 // value-initialisation is left to the operation that asks for it, so that a
