@@ -436,7 +436,7 @@ bool TSSWindow::ReadData(bool configMode) {
     MemImages.resize(Data.Pkg.Images.size());
     Pictures->Reset(context_.ExePath, Data.Pkg,
                     LoadCacheBudget(platform_.Registry, SettingsKey(Data.Pkg.Title()), PhysicalMemoryBytes()),
-                    form_.ClientWidth(), form_.ClientHeight());
+                    form_.ClientWidth(), form_.ClientHeight(), BackgroundPicture.get());
     Order.SetCounter(0);
     music_->Reset();
   }

@@ -112,7 +112,6 @@ class TSSWindow {
   void CopyDesktop(Bitmap32& canvas);
   void LoadPreviewImage();
   void LoadMask(int index, Bitmap32& mask);
-  void DrawItemCaption(Bitmap32& frame, const ImageEntry& entry);
   bool ReadData(bool configMode);
 
   // Wallpaper.
@@ -221,6 +220,21 @@ class TSSWindow {
   bool startFailed_ = false;
   bool openExitLink_ = true;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+
+  // The slide loader's next slide: planned on the main thread when its item
+  // is chosen (every random value drawn there, in the loader's order),
+  // composed on the worker, shown at the tick.
+  BackgroundPaint BackgroundNow() const;
+  void RenewBackgroundColours();
+  SlidePlan PlanSlide(int index);
+  void PlaceSlide(SlidePlan& plan, const PreparedPicture& picture);
+  void StartNextSlide();
+  void NextSlidePrepared();
+  PreparedSlide TakeSlide(int index);
+  void ShowPicture(int index);
+  void ShowOnBackground(int index, Bitmap32& frame);
+  void ShowFrameDirectly(const Bitmap32& frame);
+  std::optional<SlidePlan> nextSlide_;
 };
 
 }  // namespace glimmer

@@ -10,12 +10,12 @@
 #include "gfx/PixelMath.h"
 #include "gfx/ImageCodec.h"
 #include "package/ItemExtraction.h"
+#include "package/TempFolder.h"
 #include "package/Windows1252.h"
 #include "platform/Trace.h"
 #include "slides/Background.h"
-#include "slides/Filters.h"
 #include "slides/Fitting.h"
-#include "slides/TextOverlay.h"
+#include "slides/SlideComposition.h"
 #include "trans/TransThread.h"
 
 namespace glimmer {
@@ -37,14 +37,14 @@ void TSSWindow::CopyDesktop(Bitmap32& canvas) {
   platform_.Desktop.CopyDesktop(canvas, form_.ScreenWidth(), form_.ScreenHeight());
 }
 
-void TSSWindow::PaintBackground(Bitmap32& target) {
+BackgroundPaint TSSWindow::BackgroundNow() const {
   const PackageTrailer& t = Trailer();
-  PaintGradient(target, GradientStyleTable(t.GradientStyle), t.BackgroundColor1,
-                SizeRect(target.Width(), target.Height()), t.BackgroundColor2);
-  if (BackgroundPicture)
-    DrawBackgroundPicture(target, target.Width(), target.Height(), t.BackgroundPictureMode, *BackgroundPicture,
-                          PictureDrawsWithAlpha(t.BackgroundExt.Text()));
+  return BackgroundPaint{GradientStyleTable(t.GradientStyle), t.BackgroundColor1, t.BackgroundColor2,
+                         BackgroundPicture.get(), t.BackgroundPictureMode,
+                         PictureDrawsWithAlpha(t.BackgroundExt.Text())};
 }
+
+void TSSWindow::PaintBackground(Bitmap32& target) { glimmer::PaintBackground(target, BackgroundNow()); }
 
 TransEnv TSSWindow::MakeTransEnv(TImage32& target) {
   TransEnv env;
@@ -64,114 +64,175 @@ int TSSWindow::ItemStretch(int index) const {
 }
 
 void TSSWindow::PrefetchNext() {
+  nextSlide_.reset();
   if (!Pictures || PreviewActive || Counter < 0 || Counter >= ImageCount()) return;
   if (MemImages[static_cast<size_t>(Counter)].Failed) return;
   if (KindOfExt(Data.Pkg.Images[static_cast<size_t>(Counter)].Ext.Text()) != ItemKind::Picture) return;
-  Pictures->Prefetch(Counter, ItemStretch(Counter));
+  nextSlide_ = PlanSlide(Counter);
+  if (auto cached = Pictures->FindFitting(Counter, nextSlide_->Stretch)) PlaceSlide(*nextSlide_, *cached);
+  StartNextSlide();
 }
 
 bool TSSWindow::NextStillPreparing() { return Pictures && !PreviewActive && Pictures->Preparing(Counter); }
 
-void TSSWindow::LoadImage(int index, bool fromDesktop) {
+namespace {
+bool SameSize(const Bitmap32& b, int width, int height) { return b.Width() == width && b.Height() == height; }
+}  // namespace
+
+SlidePlan TSSWindow::PlanSlide(int index) {
+  PackageTrailer& trailer = Data.Pkg.Trailer;
+  SlidePlan plan;
+  plan.Index = index;
+  if (trailer.RenewBackground) {
+    RenewBackgroundColours();
+    plan.RenewBackground = true;
+  }
+  plan.Stretch = ItemStretch(index);
+  plan.FrameWidth = form_.ClientWidth();
+  plan.FrameHeight = form_.ClientHeight();
+  plan.Background = BackgroundNow();
+  plan.Background.Picture = nullptr;  // the worker paints with its own copy
+  const ImageEntry& entry = Data.Pkg.Images.at(static_cast<size_t>(index));
+  plan.Caption = SlideCaption{Windows1252ToUtf8(entry.Text.Text()),
+                              entry.TextColor,
+                              entry.TextBackColor,
+                              Windows1252ToUtf8(entry.TextFont.Text()),
+                              entry.TextSize,
+                              entry.TextStyle,
+                              entry.TextMargin,
+                              entry.TextPosition,
+                              entry.TextTransparent != 0,
+                              entry.TextMultiLine != 0,
+                              entry.TextShadow != 0,
+                              form_.ScreenWidth(),
+                              form_.ScreenHeight()};
+  // The image control takes the frame's copy when it has the frame's size.
+  plan.WantCopy = SameSize(form_.Image32().Bitmap, plan.FrameWidth, plan.FrameHeight) ||
+                  (MultiMonitor && SecondImage32 != nullptr &&
+                   SameSize(SecondImage32->Bitmap, plan.FrameWidth, plan.FrameHeight));
+  return plan;
+}
+
+void TSSWindow::RenewBackgroundColours() {
   PackageTrailer& trailer = Data.Pkg.Trailer;
   Random& rng = platform_.Rng;
-  if (trailer.RenewBackground) {
-    if (trailer.RandomColors) {
-      trailer.BackgroundColor1 = RandomColor(rng);
-      trailer.BackgroundColor2 = RandomColor(rng);
+  if (trailer.RandomColors) {
+    trailer.BackgroundColor1 = RandomColor(rng);
+    trailer.BackgroundColor2 = RandomColor(rng);
+  }
+  if (trailer.RandomGradient) trailer.GradientStyle = rng.Next(8) + 1;
+}
+
+void TSSWindow::PlaceSlide(SlidePlan& plan, const PreparedPicture& picture) {
+  plan.Target = PictureTargetRect(plan.Stretch, plan.FrameWidth, plan.FrameHeight, picture.NaturalWidth(),
+                                  picture.NaturalHeight(), platform_.Rng);
+}
+
+void TSSWindow::StartNextSlide() {
+  std::function<void()> done;
+  MainThreadInvoker* invoker = context_.Invoker;
+  if (invoker != nullptr && !nextSlide_->Target && PlacementDraws(nextSlide_->Stretch)) {
+    // The place is drawn on the main thread as soon as the picture's size
+    // is known; the composition then goes back to the worker.
+    std::weak_ptr<bool> alive = alive_;
+    done = [this, alive, invoker] {
+      invoker->Post([this, alive] {
+        auto token = alive.lock();
+        if (token && *token) NextSlidePrepared();
+      });
+    };
+  }
+  Pictures->PrepareSlide(*nextSlide_, std::move(done));
+}
+
+void TSSWindow::NextSlidePrepared() {
+  if (closed_ || !nextSlide_ || nextSlide_->Target) return;
+  std::shared_ptr<const PreparedPicture> picture = Pictures->Unplaced(nextSlide_->Index);
+  if (!picture) return;
+  PlaceSlide(*nextSlide_, *picture);
+  StartNextSlide();
+}
+
+PreparedSlide TSSWindow::TakeSlide(int index) {
+  SlidePlan plan;
+  if (nextSlide_ && nextSlide_->Index == index) {
+    plan = std::move(*nextSlide_);
+    nextSlide_.reset();
+  } else {
+    plan = PlanSlide(index);
+  }
+  if (plan.FrameWidth != form_.ClientWidth() || plan.FrameHeight != form_.ClientHeight()) {
+    plan.FrameWidth = form_.ClientWidth();
+    plan.FrameHeight = form_.ClientHeight();
+    plan.Target.reset();  // placed for a frame of another size
+  }
+  std::optional<PreparedSlide> slide = Pictures->TakeSlide(index, plan.Stretch);
+  if (slide && slide->Composed()) return std::move(*slide);
+  std::shared_ptr<const PreparedPicture> picture = slide ? slide->Picture : Pictures->Get(index, plan.Stretch);
+  if (!plan.Target) PlaceSlide(plan, *picture);
+  return Pictures->ComposeNow(plan, picture);
+}
+
+void TSSWindow::ShowPicture(int index) {
+  PreparedSlide slide = TakeSlide(index);
+  Bitmap32& frame = slide.Frame;
+  CurrentPicture = index;
+  CurrentItem = index;
+  ShowOnPrimary = MultiMonitor ? !ShowOnPrimary : true;
+  TImage32* target = &form_.Image32();
+  if (!ShowOnPrimary && SecondImage32 != nullptr) target = SecondImage32;
+  if (!slide.Copy.Empty() && SameSize(target->Bitmap, frame.Width(), frame.Height())) {
+    std::swap(target->Bitmap, slide.Copy);  // the worker made it: no copy here
+  } else {
+    target->BeginUpdate();
+    glimmer::CopyRect(target->Bitmap, 0, 0, frame, frame.BoundsRect());
+    target->EndUpdate();
+  }
+  Pictures->GiveBuffer(std::move(slide.Copy));
+  if (ShowDirectly) {
+    ShowFrameDirectly(frame);
+    Pictures->GiveBuffer(std::move(frame));
+  } else {
+    const int steps = TransitionSteps(form_.Bounds().Width(), Data.Settings.EffectSpeed);
+    // The frame goes to the worker as it is; its buffers come back to the next slide.
+    RunTransition(MakeTransEnv(*target), std::move(frame), RandomEffect(Data.Settings.Effect), 9, steps, false,
+                  GuardedRestartTimer());
+  }
+}
+
+void TSSWindow::LoadImage(int index, bool fromDesktop) {
+  const bool known = index >= 0 && static_cast<size_t>(index) < MemImages.size();
+  // A still picture comes composed (on the worker when it was planned
+  // ahead); anything else is shown on the background.
+  const bool picture = known && !fromDesktop && !MemImages[static_cast<size_t>(index)].Failed &&
+                       KindOfExt(Data.Pkg.Images.at(static_cast<size_t>(index)).Ext.Text()) == ItemKind::Picture;
+  Bitmap32* frame = nullptr;
+  if (!picture) {
+    if (Trailer().RenewBackground) {
+      RenewBackgroundColours();
+      PaintBackground(BackgroundBitmap);
     }
-    if (trailer.RandomGradient) trailer.GradientStyle = rng.Next(8) + 1;
-    PaintBackground(BackgroundBitmap);
+    // The frame buffer is reused from slide to slide; the background covers it.
+    frame = &Pictures->Frame(form_.ClientWidth(), form_.ClientHeight());
+    if (BackgroundBitmap.Width() != frame->Width() || BackgroundBitmap.Height() != frame->Height()) frame->Clear();
+    glimmer::CopyRect(*frame, 0, 0, BackgroundBitmap, BackgroundBitmap.BoundsRect());
+    if (fromDesktop) {
+      CopyDesktop(*frame);
+      glimmer::CopyRect(form_.Image32().Bitmap, 0, 0, *frame, frame->BoundsRect());
+    }
+    if (!known || MemImages[static_cast<size_t>(index)].Failed) return;
   }
-  // The frame buffer is reused from slide to slide; the background covers it.
-  Bitmap32 scratch;
-  Bitmap32& frame = Pictures ? Pictures->Frame(form_.ClientWidth(), form_.ClientHeight()) : scratch;
-  if (!Pictures) frame.SetSizeUninit(form_.ClientWidth(), form_.ClientHeight());
-  if (BackgroundBitmap.Width() != frame.Width() || BackgroundBitmap.Height() != frame.Height()) frame.Clear();
-  glimmer::CopyRect(frame, 0, 0, BackgroundBitmap, BackgroundBitmap.BoundsRect());
-  if (fromDesktop) {
-    CopyDesktop(frame);
-    glimmer::CopyRect(form_.Image32().Bitmap, 0, 0, frame, frame.BoundsRect());
-  }
-  if (index < 0 || static_cast<size_t>(index) >= MemImages.size() || MemImages[static_cast<size_t>(index)].Failed)
-    return;
-  MemImage& mem = MemImages[static_cast<size_t>(index)];
   try {
-    const ImageEntry& entry = Data.Pkg.Images.at(static_cast<size_t>(index));
-    const int stretch = ItemStretch(index);
-    const std::string ext = entry.Ext.Text();
-    const ItemKind kind = KindOfExt(ext);
-    // The extracted file goes on every way out of here, except to a movie
-    // that plays from it. A still picture to be drawn comes from
-    // SlidePictures, which extracts it only when it is not cached.
-    std::optional<TempFile> file;
-    const bool drawn = kind == ItemKind::Picture && !fromDesktop;
-    if (!drawn && !(kind == ItemKind::Picture && Pictures && Pictures->Cached(index))) {
-      std::optional<std::string> path = ExtractImageItem(context_.ExePath, Data.Pkg, index);
-      if (!path) throw ItemFailure("item cannot be extracted");
-      file.emplace(*path);
-    }
-    if (kind != ItemKind::Picture) {
-      // The background goes on screen behind the movie panel.
-      glimmer::CopyRect(form_.Image32().Bitmap, 0, 0, frame, frame.BoundsRect());
-      form_.Image32().Repaint();
-      if (MultiMonitor && SecondImage32 != nullptr) {
-        glimmer::CopyRect(SecondImage32->Bitmap, 0, 0, frame, frame.BoundsRect());
-        SecondImage32->Repaint();
-      }
-      if (!file) throw ItemFailure("movie not extracted");
-      if (kind == ItemKind::Video) {
-        try {
-          movies_->PlayVideo(file->Path(), stretch, frame.Width(), frame.Height());
-        } catch (...) {
-          music_->ResumeAfterVideo();  // the music was closed for the video
-          throw;
-        }
-      } else {
-        flash_->PlayFlash(file->Path(), stretch, frame.Width(), frame.Height(),
-                          Data.Pkg.Images[static_cast<size_t>(index)].Duration);
-      }
-      file->Keep();  // the movie plays from it; its panel removes it
-      CurrentPicture = -1;
-      CurrentItem = index;
-      Data.Settings.DesktopStart = false;
+    if (picture) {
+      ShowPicture(index);
     } else {
-      TImage32* target = &form_.Image32();
-      if (!fromDesktop) {
-        if (!Pictures) throw ItemFailure("no picture store");
-        const std::shared_ptr<const PreparedPicture> picture = Pictures->Get(index, stretch);
-        const Rect rect = PictureTargetRect(stretch, frame.Width(), frame.Height(), picture->NaturalWidth(),
-                                            picture->NaturalHeight(), rng);
-        ComposePicture(picture->Picture(), frame, rect, picture->Mask());
-        CurrentPicture = index;
-        CurrentItem = index;
-        DrawItemCaption(frame, entry);
-        ShowOnPrimary = MultiMonitor ? !ShowOnPrimary : true;
-        if (!ShowOnPrimary && SecondImage32 != nullptr) target = SecondImage32;
-        target->BeginUpdate();
-        glimmer::CopyRect(target->Bitmap, 0, 0, frame, frame.BoundsRect());
-        target->EndUpdate();
-      }
-      file.reset();
-      if (ShowDirectly) {
-        form_.Image32().CopyRect(frame.BoundsRect(), frame, frame.BoundsRect());
-        if (FrameLogger) FrameLogger->OnShownDirectly();
-        if (MultiMonitor && SecondImage32 != nullptr) {
-          SecondImage32->CopyRect(frame.BoundsRect(), frame, frame.BoundsRect());
-          glimmer::CopyRect(SecondImage32->Bitmap, 0, 0, frame, frame.BoundsRect());
-        }
-      } else {
-        const int steps = TransitionSteps(form_.Bounds().Width(), Data.Settings.EffectSpeed);
-        // The frame goes to the worker as it is; the next slide gets a fresh one.
-        RunTransition(MakeTransEnv(*target), std::move(frame), RandomEffect(Data.Settings.Effect), 9, steps, false,
-                      GuardedRestartTimer());
-      }
+      ShowOnBackground(index, *frame);
     }
   } catch (const ItemFailure& e) {
     // Never extracted again in this run; with nothing left to show, the
     // package is as good as broken.
     Trace(std::string("item ") + std::to_string(index) + " skipped: " + e.what());
-    mem.Failed = true;
+    MemImages[static_cast<size_t>(index)].Failed = true;
     if (std::all_of(MemImages.begin(), MemImages.end(), [](const MemImage& m) { return m.Failed; })) {
       ShowBrokenPackage(Windows1252ToUtf8(Data.Pkg.Title()));
     }
@@ -182,13 +243,62 @@ void TSSWindow::LoadImage(int index, bool fromDesktop) {
   ShowDirectly = false;
 }
 
-void TSSWindow::DrawItemCaption(Bitmap32& frame, const ImageEntry& entry) {
-  if (CurrentPicture < 0) return;
-  const std::string text = Windows1252ToUtf8(entry.Text.Text());
-  if (text.empty()) return;
-  DrawTextOverlay(frame, text, entry.TextColor, entry.TextBackColor, Windows1252ToUtf8(entry.TextFont.Text()),
-                  entry.TextSize, entry.TextStyle, entry.TextMargin, entry.TextPosition, entry.TextTransparent != 0,
-                  entry.TextMultiLine != 0, entry.TextShadow != 0, form_.ScreenWidth(), form_.ScreenHeight());
+void TSSWindow::ShowFrameDirectly(const Bitmap32& frame) {
+  form_.Image32().CopyRect(frame.BoundsRect(), frame, frame.BoundsRect());
+  if (FrameLogger) FrameLogger->OnShownDirectly();
+  if (MultiMonitor && SecondImage32 != nullptr) {
+    SecondImage32->CopyRect(frame.BoundsRect(), frame, frame.BoundsRect());
+    glimmer::CopyRect(SecondImage32->Bitmap, 0, 0, frame, frame.BoundsRect());
+  }
+}
+
+void TSSWindow::ShowOnBackground(int index, Bitmap32& frame) {
+  const ImageEntry& entry = Data.Pkg.Images.at(static_cast<size_t>(index));
+  const int stretch = ItemStretch(index);
+  const ItemKind kind = KindOfExt(entry.Ext.Text());
+  if (kind == ItemKind::Picture) {
+    // Shown from the desktop: the picture itself comes at the next tick; an
+    // item that cannot even be extracted is dropped now.
+    if (!Pictures->Cached(index)) {
+      std::optional<std::string> path = ExtractImageItem(context_.ExePath, Data.Pkg, index);
+      if (!path) throw ItemFailure("item cannot be extracted");
+      TempFile file(*path);
+    }
+    if (ShowDirectly) {
+      ShowFrameDirectly(frame);
+    } else {
+      const int steps = TransitionSteps(form_.Bounds().Width(), Data.Settings.EffectSpeed);
+      RunTransition(MakeTransEnv(form_.Image32()), std::move(frame), RandomEffect(Data.Settings.Effect), 9, steps,
+                    false, GuardedRestartTimer());
+    }
+    return;
+  }
+  // The extracted file goes with any error; a movie plays from it.
+  std::optional<std::string> path = ExtractImageItem(context_.ExePath, Data.Pkg, index);
+  if (!path) throw ItemFailure("item cannot be extracted");
+  TempFile file(*path);
+  // The background goes on screen behind the movie panel.
+  glimmer::CopyRect(form_.Image32().Bitmap, 0, 0, frame, frame.BoundsRect());
+  form_.Image32().Repaint();
+  if (MultiMonitor && SecondImage32 != nullptr) {
+    glimmer::CopyRect(SecondImage32->Bitmap, 0, 0, frame, frame.BoundsRect());
+    SecondImage32->Repaint();
+  }
+  if (kind == ItemKind::Video) {
+    try {
+      movies_->PlayVideo(file.Path(), stretch, frame.Width(), frame.Height());
+    } catch (...) {
+      music_->ResumeAfterVideo();  // the music was closed for the video
+      throw;
+    }
+  } else {
+    flash_->PlayFlash(file.Path(), stretch, frame.Width(), frame.Height(),
+                      Data.Pkg.Images[static_cast<size_t>(index)].Duration);
+  }
+  file.Keep();  // the movie plays from it; its panel removes it
+  CurrentPicture = -1;
+  CurrentItem = index;
+  Data.Settings.DesktopStart = false;
 }
 
 }  // namespace glimmer

@@ -84,6 +84,10 @@ Rect PictureTargetRect(int mode, int W, int H, int w, int h, Random& random) {
   }
 }
 
+bool PlacementDraws(int mode) {
+  return mode != kFitResize && mode != kFitStretch && mode != kFitNone && mode != kFitResizeBig;
+}
+
 PanelPlacement PlaceMoviePanel(int mode, const Rect& movieRect, int SW, int SH, Random& random) {
   const int mw = movieRect.Right - movieRect.Left;
   const int mh = movieRect.Bottom - movieRect.Top;

@@ -28,6 +28,10 @@ Rect FitRect(int boxW, int boxH, int picW, int picH);
 // frame for a fitting mode; the random modes draw from random.
 Rect PictureTargetRect(int mode, int frameW, int frameH, int picW, int picH, Random& random);
 
+// Whether PictureTargetRect may draw from its random in a fitting mode (the
+// random modes, whatever the sizes); the others place by the sizes alone.
+bool PlacementDraws(int mode);
+
 // Width and height of PictureTargetRect's result, which the random draws
 // never change: the size a picture is prepared at for this frame.
 std::pair<int, int> PictureTargetSize(int mode, int frameW, int frameH, int picW, int picH);

@@ -22,8 +22,11 @@ std::shared_ptr<const PreparedPicture> PictureCache::Find(int key) {
 }
 
 std::shared_ptr<const PreparedPicture> PictureCache::Insert(int key, PreparedPicture picture) {
+  return Insert(key, std::make_shared<const PreparedPicture>(std::move(picture)));
+}
+
+std::shared_ptr<const PreparedPicture> PictureCache::Insert(int key, std::shared_ptr<const PreparedPicture> shared) {
   Erase(key);
-  auto shared = std::make_shared<const PreparedPicture>(std::move(picture));
   const size_t bytes = shared->Bytes();
   if (bytes > budget_) return shared;
   EvictUntilFits(bytes);

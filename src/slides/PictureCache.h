@@ -44,6 +44,7 @@ class PictureCache {
   // shown ones until everything fits the budget. A picture larger than the
   // whole budget is not kept. The result stays valid after eviction.
   std::shared_ptr<const PreparedPicture> Insert(int key, PreparedPicture picture);
+  std::shared_ptr<const PreparedPicture> Insert(int key, std::shared_ptr<const PreparedPicture> picture);
   void Erase(int key);
   void Clear();
   // Makes room for bytes that are about to be used outside the cache (a

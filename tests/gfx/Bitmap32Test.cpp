@@ -205,5 +205,22 @@ TEST(Bitmap32Sizes, SetSizeIsZeroAfterReuseAndUninitKeepsTheBuffer) {
   EXPECT_EQ(big.CapacityBytes(), 400u);
 }
 
+// Fresh bitmaps on either side of the fresh-pages size are zero, also when
+// one of the same size was just written and freed (its memory may come back).
+TEST(Bitmap32Sizes, AFreshBitmapIsZeroAfterAWrittenOneWasFreed) {
+  for (const auto& [w, h] : {std::pair{1920, 1080}, std::pair{2048, 2047}, std::pair{2048, 2048}, std::pair{3840, 2160}}) {
+    for (int round = 0; round < 2; ++round) {
+      {
+        Bitmap32 used;
+        used.SetSizeUninit(w, h);
+        used.Clear(0xDEADBEEFu);
+      }
+      const Bitmap32 fresh(w, h);
+      for (int y = 0; y < h; y += 7)
+        for (int x = 0; x < w; x += 5) ASSERT_EQ(fresh.At(x, y), 0u) << w << "x" << h;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace glimmer

@@ -16,7 +16,7 @@
 #include "slides/Background.h"
 #include "slides/Filters.h"
 #include "slides/Fitting.h"
-#include "slides/TextOverlay.h"
+#include "slides/SlideComposition.h"
 
 namespace glimmer::tool {
 namespace {
@@ -183,10 +183,6 @@ int RunSlide(const std::vector<std::string>& argv) {
                  ColourOption(a, "--box-color", boxColour)})
     if (e) return UsageError(kName, *e);
 
-  Bitmap32 frame(w, h);
-  frame.Clear(0xFF000000u);
-  if (a.Has("--style")) PaintGradient(frame, GradientStyleTable(style), c1, Rect{0, 0, w, h}, c2);
-
   Bitmap32 picture = LoadPictureFile(a.Get("--picture"));
   ApplyFilter(picture, filter);
   std::optional<Bitmap32> mask;
@@ -199,12 +195,21 @@ int RunSlide(const std::vector<std::string>& argv) {
   }
   StdRandom random(static_cast<uint32_t>(seed));
   const Rect rect = PictureTargetRect(mode, w, h, picture.Width(), picture.Height(), random);
-  ComposePicture(picture, frame, rect, mask ? &*mask : nullptr);
 
+  SlideDescription slide;
+  slide.Background.Fill = 0xFF000000u;
+  if (a.Has("--style")) slide.Background.Paint = BackgroundPaint{GradientStyleTable(style), c1, c2};
+  slide.Picture = &picture;
+  slide.Mask = mask ? &*mask : nullptr;
+  slide.Target = rect;
   std::string text = a.Get("--text");
   for (size_t p = text.find("\\n"); p != std::string::npos; p = text.find("\\n", p + 2)) text.replace(p, 2, "\r\n");
-  DrawTextOverlay(frame, text, textColour, boxColour, a.Get("--font"), fontSize, textStyle, margin, position,
-                  a.Has("--no-box"), a.Has("--line-by-line"), a.Has("--shadow"));
+  slide.Caption = SlideCaption{text,        textColour,          boxColour,           a.Get("--font"),
+                               fontSize,    textStyle,           margin,              position,
+                               a.Has("--no-box"), a.Has("--line-by-line"), a.Has("--shadow")};
+  Bitmap32 frame;
+  frame.SetSizeUninit(w, h);
+  ComposeSlide(slide, frame);
   WritePng(frame, a.Get("-o"));
   std::cout << "picture " << picture.Width() << "x" << picture.Height() << " -> rectangle " << rect << "\n";
   return 0;
