@@ -1,8 +1,78 @@
 #include "app/Image32.h"
 
+#include <condition_variable>
+
 namespace glimmer {
 
+// Shared with the presentations in flight, which may outlive the image in
+// the main thread's queue.
+struct TImage32::PresentChannel {
+  std::mutex mutex;  // guards the image's screen and view size, and these
+  std::condition_variable painted;
+  uint64_t published = 0;  // publications so far, numbered from 1
+  bool pending = false;    // the last one is not painted yet
+  Rect pendingRect;
+  TImage32* owner = nullptr;
+
+  // Under the lock.
+  uint64_t Arm(const Rect& rect) {
+    pending = true;
+    pendingRect = rect;
+    return ++published;
+  }
+  void Release(uint64_t number) {
+    if (!pending || published != number) return;
+    pending = false;
+    painted.notify_all();
+  }
+};
+
+// One publication on its way to the window. Whether it runs or its queue
+// drops it, the worker is never left waiting for it.
+class TImage32::PendingPresent {
+ public:
+  explicit PendingPresent(std::shared_ptr<PresentChannel> channel) : channel_(std::move(channel)) {}
+  ~PendingPresent() { Release(); }
+  PendingPresent(const PendingPresent&) = delete;
+  PendingPresent& operator=(const PendingPresent&) = delete;
+
+  // Under the channel's lock.
+  void Arm(const Rect& rect) {
+    rect_ = rect;
+    number_ = channel_->Arm(rect);
+  }
+  // Main thread.
+  void Run() {
+    TImage32* owner = nullptr;
+    {
+      std::lock_guard lock(channel_->mutex);
+      owner = channel_->owner;
+    }
+    if (owner != nullptr && owner->OnPresent) owner->OnPresent(rect_);
+    Release();
+  }
+
+ private:
+  void Release() {
+    if (number_ == 0) return;
+    std::lock_guard lock(channel_->mutex);
+    channel_->Release(number_);
+    number_ = 0;
+  }
+  std::shared_ptr<PresentChannel> channel_;
+  Rect rect_;
+  uint64_t number_ = 0;  // 0: not armed, or released
+};
+
+TImage32::TImage32() : channel_(std::make_shared<PresentChannel>()) { channel_->owner = this; }
+
+TImage32::~TImage32() {
+  std::lock_guard lock(channel_->mutex);
+  channel_->owner = nullptr;
+}
+
 void TImage32::SetViewSize(int width, int height) {
+  std::lock_guard lock(channel_->mutex);
   if (width == viewWidth_ && height == viewHeight_) return;
   viewWidth_ = width;
   viewHeight_ = height;
@@ -14,6 +84,11 @@ void TImage32::SetViewSize(int width, int height) {
   }
 }
 
+void TImage32::SetBackground(Pixel background) {
+  std::lock_guard lock(channel_->mutex);
+  background_ = background;
+}
+
 void TImage32::EnsureScreen() {
   if (screen_.Width() == viewWidth_ && screen_.Height() == viewHeight_ && !screen_.Empty()) return;
   screen_.SetSize(viewWidth_, viewHeight_);
@@ -21,25 +96,62 @@ void TImage32::EnsureScreen() {
 }
 
 void TImage32::Present(const Rect& r) {
-  Rect clipped = Intersect(r, screen_.BoundsRect());
-  if (!clipped.IsEmpty() && OnPresent) OnPresent(clipped);
+  if (!r.IsEmpty() && OnPresent) OnPresent(r);
 }
 
 void TImage32::Repaint() {
-  if (updateCount_ > 0 || viewWidth_ <= 0 || viewHeight_ <= 0) return;
-  EnsureScreen();
-  glimmer::CopyRect(screen_, 0, 0, Bitmap, Bitmap.BoundsRect());
-  Present(Bitmap.BoundsRect());
+  if (updateCount_ > 0) return;
+  Rect changed;
+  {
+    std::lock_guard lock(channel_->mutex);
+    if (viewWidth_ <= 0 || viewHeight_ <= 0) return;
+    EnsureScreen();
+    glimmer::CopyRect(screen_, 0, 0, Bitmap, Bitmap.BoundsRect());
+    changed = Intersect(Bitmap.BoundsRect(), screen_.BoundsRect());
+  }
+  Present(changed);
 }
 
 void TImage32::CopyRect(const Rect& dstRect, const Bitmap32& src, const Rect& srcRect) {
-  if (viewWidth_ <= 0 || viewHeight_ <= 0) return;
-  EnsureScreen();
-  StretchCopy(screen_, dstRect, src, srcRect);
-  Present(dstRect);
+  Rect changed;
+  {
+    std::lock_guard lock(channel_->mutex);
+    if (viewWidth_ <= 0 || viewHeight_ <= 0) return;
+    EnsureScreen();
+    StretchCopy(screen_, dstRect, src, srcRect);
+    changed = Intersect(dstRect, screen_.BoundsRect());
+  }
+  Present(changed);
+}
+
+void TImage32::Publish(MainThreadInvoker& invoker, const Rect& dstRect, const Bitmap32& src, const Rect& srcRect) {
+  // Made before anything is locked or marked: if it cannot be made or
+  // posted, no presentation is left pending.
+  auto present = std::make_shared<PendingPresent>(channel_);
+  {
+    std::unique_lock lock(channel_->mutex);
+    channel_->painted.wait(lock, [this] { return !channel_->pending; });
+    if (viewWidth_ <= 0 || viewHeight_ <= 0) return;
+    EnsureScreen();
+    StretchCopy(screen_, dstRect, src, srcRect);
+    const Rect changed = Intersect(dstRect, screen_.BoundsRect());
+    if (changed.IsEmpty()) return;
+    present->Arm(changed);
+  }
+  invoker.Post([present = std::move(present)] { present->Run(); });
+}
+
+void TImage32::ReadScreen(const Rect& area, const std::function<void(const Bitmap32&)>& fn) const {
+  std::lock_guard lock(channel_->mutex);
+  fn(screen_);
+  // Once the pixels are in the window's own buffer, the worker may go on
+  // while the window system takes them over.
+  if (channel_->pending && Intersect(area, channel_->pendingRect) == channel_->pendingRect)
+    channel_->Release(channel_->published);
 }
 
 void TImage32::Snapshot(Bitmap32& out, int width, int height) {
+  std::lock_guard lock(channel_->mutex);
   // Zeroed only where the screen does not cover the snapshot.
   if (screen_.Width() >= width && screen_.Height() >= height) {
     out.SetSizeUninit(width, height);

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <mutex>
 
 #include "gfx/Bitmap32.h"
 #include "trans/TransEnv.h"
@@ -13,6 +15,11 @@ namespace glimmer {
 
 class TImage32 final : public TransTarget {
  public:
+  TImage32();
+  ~TImage32() override;
+  TImage32(const TImage32&) = delete;
+  TImage32& operator=(const TImage32&) = delete;
+
   Bitmap32 Bitmap;
 
   // Size of the control on screen. Screen is (re)allocated at this size.
@@ -20,7 +27,7 @@ class TImage32 final : public TransTarget {
   int ViewWidth() const { return viewWidth_; }
   int ViewHeight() const { return viewHeight_; }
   // The colour behind the picture where the screen was never drawn.
-  void SetBackground(Pixel background) { background_ = background; }
+  void SetBackground(Pixel background);
 
   // Repaints of Bitmap are held back between BeginUpdate and EndUpdate;
   // EndUpdate itself does not repaint.
@@ -34,16 +41,29 @@ class TImage32 final : public TransTarget {
   // TransTarget: drawing on the screen, main thread only.
   void CopyRect(const Rect& dstRect, const Bitmap32& src, const Rect& srcRect) override;
   void Snapshot(Bitmap32& out, int width, int height) override;
+  // From the transition worker: the copy into the screen is done here, on
+  // the worker, and only the showing is posted to the main thread, so that
+  // the worker computes its next frame meanwhile. A publication waits until
+  // the one before it has been shown: a frame is never overwritten before it
+  // has reached the window.
+  void Publish(MainThreadInvoker& invoker, const Rect& dstRect, const Bitmap32& src, const Rect& srcRect) override;
 
+  // The screen on the main thread while no transition runs (tests).
   const Bitmap32& Screen() const { return screen_; }
-  // Called with the changed screen rectangle; the Qt widget repaints it
-  // before returning, so each frame is on screen when the worker goes on.
+  // The paint of area: runs fn with the screen, which no worker changes
+  // meanwhile. A publication is shown once a paint has read its rectangle.
+  void ReadScreen(const Rect& area, const std::function<void(const Bitmap32&)>& fn) const;
+  // Called with the changed screen rectangle, on the main thread; the Qt
+  // widget repaints it before returning.
   std::function<void(const Rect&)> OnPresent;
   bool Visible = true;
 
  private:
+  struct PresentChannel;
+  class PendingPresent;
   void EnsureScreen();
   void Present(const Rect& r);
+  std::shared_ptr<PresentChannel> channel_;
   Bitmap32 screen_;
   int viewWidth_ = 0;
   int viewHeight_ = 0;

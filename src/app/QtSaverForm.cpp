@@ -63,16 +63,15 @@ void QtImageWidget::SetColor(const QColor& color) {
 
 void QtImageWidget::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
-  const Bitmap32& screen = image_.Screen();
   const QRect area = event->rect();
-  if (screen.Empty()) {
-    painter.fillRect(area, color_);
-    return;
-  }
-  const QRect shown = area.intersected(QRect(0, 0, screen.Width(), screen.Height()));
-  if (!shown.isEmpty()) painter.drawImage(shown.topLeft(), WrapScreen(screen), shown);
-  QRegion rest = QRegion(area).subtracted(QRegion(shown));
-  for (const QRect& r : rest) painter.fillRect(r, color_);
+  image_.ReadScreen(FromQRect(area), [&](const Bitmap32& screen) {
+    // The one copy of a frame on this thread: from the screen straight into
+    // the window's backing store.
+    const QRect shown = area.intersected(QRect(0, 0, screen.Width(), screen.Height()));
+    if (!shown.isEmpty()) painter.drawImage(shown.topLeft(), WrapScreen(screen), shown);
+    const QRegion rest = QRegion(area).subtracted(QRegion(shown));
+    for (const QRect& r : rest) painter.fillRect(r, color_);
+  });
 }
 
 void QtImageWidget::resizeEvent(QResizeEvent*) { image_.SetViewSize(width(), height()); }

@@ -12,7 +12,9 @@
 
 namespace glimmer {
 
-// The on-screen surface. Called on the main thread only.
+class MainThreadInvoker;
+
+// The on-screen surface. Called on the main thread only, except Publish.
 class TransTarget {
  public:
   virtual ~TransTarget() = default;
@@ -22,6 +24,13 @@ class TransTarget {
   // The pixels that the screen shows now in (0, 0, width, height); what lies
   // outside the screen reads as black.
   virtual void Snapshot(Bitmap32& out, int width, int height) = 0;
+  // A publication from the transition worker, called on the worker. This
+  // one runs CopyRect on the main thread through the invoker and waits for
+  // it; errors come back to the worker. A target may instead copy on the
+  // worker and leave only the showing to the main thread, returning before
+  // the pixels are on screen; it must then keep each publication intact
+  // until it has been shown, and show them in order.
+  virtual void Publish(MainThreadInvoker& invoker, const Rect& dstRect, const Bitmap32& src, const Rect& srcRect);
 };
 
 // Sees every frame start and publication of a running transition: the trace

@@ -3,9 +3,11 @@
 // RunTransition (main thread) sets the flags, copies the picture and starts a
 // worker that runs TTransThread::Execute: it picks the effect, runs its family
 // routine, publishes the final full frame and clears TransitionBusy. Every
-// publication is a rectangle copy run on the main thread through the
-// MainThreadInvoker while the worker waits. When Execute has finished, the
-// termination handler (if any) is posted to the main thread.
+// publication goes to the target's Publish: by default a rectangle copy run
+// on the main thread through the MainThreadInvoker while the worker waits;
+// the window's image copies on the worker and only shows on the main thread.
+// When Execute has finished, the termination handler (if any) is posted to
+// the main thread, behind every presentation the worker posted.
 #include "trans/TransThread.h"
 
 #include <algorithm>
@@ -180,6 +182,11 @@ void TTransThread::RunFrames(EffectFrames& frames) {
 
 void TTransThread::Publish(PublishKind kind, const Rect& src, const Rect& dst) {
   const Bitmap32& source = kind == PublishKind::Old ? OldPicture : kind == PublishKind::Work ? WorkBuffer : NewPicture;
+  if (env_.Observer) env_.Observer->OnPublish(kind, src, dst);
+  env_.Target->Publish(*env_.Invoker, dst, source, src);
+}
+
+void TransTarget::Publish(MainThreadInvoker& invoker, const Rect& dstRect, const Bitmap32& src, const Rect& srcRect) {
   // Everything the copy needs in one place: a lambda holding a single
   // reference fits std::function's inline buffer, so a publication does not
   // allocate (one capture per variable did, on every piece of every frame).
@@ -188,9 +195,8 @@ void TTransThread::Publish(PublishKind kind, const Rect& src, const Rect& dst) {
     const Bitmap32& source;
     const Rect src, dst;
     std::exception_ptr error;  // travels back to the worker instead of into the invoker
-  } job{*env_.Target, source, src, dst, nullptr};
-  if (env_.Observer) env_.Observer->OnPublish(kind, job.src, job.dst);
-  env_.Invoker->Invoke([&job] {
+  } job{*this, src, srcRect, dstRect, nullptr};
+  invoker.Invoke([&job] {
     try {
       job.target.CopyRect(job.dst, job.source, job.src);
     } catch (...) {

@@ -55,7 +55,7 @@ class TTransThread : public FrameSink {
   int PicHeight = 0;
 
   // Publication: copy src of the named bitmap (Final: the new picture) to
-  // dst of the target, on the main thread, waiting until it is done.
+  // dst of the target, through the target's Publish.
   void Publish(PublishKind picture, const Rect& src, const Rect& dst) override;
 
   // The frame loop: runs every frame of `frames`, pacing them by Delay and

@@ -1,0 +1,187 @@
+// The window's image as the transition worker's target: the worker copies
+// into the screen and only the showing runs on the main thread, while the
+// worker already computes the next frame.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <future>
+#include <vector>
+
+#include "AppFixture.h"
+#include "app/Image32.h"
+#include "app/QtSaverForm.h"
+#include "platform/qt/QtMainThreadInvoker.h"
+#include "trans/RecordingTarget.h"
+#include "trans/TransThread.h"
+
+namespace glimmer::testing {
+namespace {
+
+Bitmap32 Pattern(int w, int h, uint32_t seed) {
+  Bitmap32 b(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) b.Set(x, y, 0xFF000000u | ((x * 7 + y * 13 + seed * 101) * 2654435761u >> 8));
+  return b;
+}
+
+// The screen after every copy, in order.
+class ScreenHistory final : public RecordingTarget {
+ public:
+  using RecordingTarget::RecordingTarget;
+  void CopyRect(const Rect& dstRect, const Bitmap32& src, const Rect& srcRect) override {
+    RecordingTarget::CopyRect(dstRect, src, srcRect);
+    Screens.push_back(Screen());
+  }
+  std::vector<Bitmap32> Screens;
+};
+
+constexpr int kW = 96, kH = 64, kSteps = 16;
+
+void RunOn(TransTarget& target, PumpInvoker& invoker, int effect) {
+  VirtualClock clock;
+  StdRandom rng(7);
+  TransEnv env{&target, &invoker, &clock, &rng, nullptr};
+  RunTransition(env, Pattern(kW, kH, 2), effect, 9, kSteps, false);
+  ASSERT_TRUE(invoker.PumpUntil([] { return !Trans().TransitionBusy.load(); }));
+  JoinTransitionWorker();
+  invoker.ProcessPending();
+}
+
+// Every publication reaches the window in order, and what is shown for it
+// is the screen exactly as it was published: the worker, running ahead,
+// never overwrites a frame before it has been painted. Effects with full
+// frames, stretched pieces, many rectangles per frame and old-picture
+// pieces.
+TEST(Image32Publish, EveryPublicationIsShownAsPublishedAndInOrder) {
+  for (int effect : {1, 20, 43, 61, 98, 115, 116}) {
+    SCOPED_TRACE(effect);
+    ResetTransitionFlags();
+    const Bitmap32 old = Pattern(kW, kH, 1);
+    PumpInvoker invoker;
+    ScreenHistory reference(kW, kH);
+    reference.Show(old);
+    RunOn(reference, invoker, effect);
+    ASSERT_GT(reference.Screens.size(), 2u);
+
+    TImage32 image;
+    image.SetViewSize(kW, kH);
+    image.Bitmap = old;
+    image.Repaint();
+    std::vector<Rect> shownRects;
+    std::vector<Bitmap32> shown;
+    image.OnPresent = [&](const Rect& r) {
+      shownRects.push_back(r);
+      image.ReadScreen(r, [&](const Bitmap32& screen) { shown.push_back(screen); });
+    };
+    RunOn(image, invoker, effect);
+
+    std::vector<Rect> published;
+    for (const RecordingTarget::Copy& c : reference.Copies())
+      if (!Intersect(c.Dst, SizeRect(kW, kH)).IsEmpty()) published.push_back(Intersect(c.Dst, SizeRect(kW, kH)));
+    EXPECT_EQ(shownRects, published);
+    ASSERT_EQ(shown.size(), published.size());
+    size_t k = 0;
+    for (size_t i = 0; i < reference.Screens.size(); ++i) {
+      if (Intersect(reference.Copies()[i].Dst, SizeRect(kW, kH)).IsEmpty()) continue;
+      ASSERT_EQ(shown[k], reference.Screens[i]) << "publication " << i;
+      ++k;
+    }
+    EXPECT_EQ(image.Screen(), reference.Screen());
+  }
+  ResetTransitionFlags();
+}
+
+// Runs the posted work only when told; can drop it instead.
+class HoldingInvoker final : public MainThreadInvoker {
+ public:
+  void Invoke(const std::function<void()>& fn) override { fn(); }
+  void Post(std::function<void()> fn) override { held.push_back(std::move(fn)); }
+  void ProcessPending() override {
+    auto work = std::move(held);
+    held.clear();
+    for (auto& fn : work) fn();
+  }
+  std::vector<std::function<void()>> held;
+};
+
+// A presentation that its queue drops (the window is going) releases the
+// worker, and one that outlives its image does nothing when it runs.
+TEST(Image32Publish, ADroppedOrOrphanedPresentationNeitherBlocksNorCrashes) {
+  HoldingInvoker invoker;
+  const Bitmap32 a = Pattern(8, 8, 1), b = Pattern(8, 8, 2);
+  int presents = 0;
+  {
+    TImage32 image;
+    image.SetViewSize(8, 8);
+    image.OnPresent = [&](const Rect&) { ++presents; };
+    image.Publish(invoker, SizeRect(8, 8), a, SizeRect(8, 8));
+    ASSERT_EQ(invoker.held.size(), 1u);
+    invoker.held.clear();  // dropped unrun
+    auto second = std::async(std::launch::async, [&] { image.Publish(invoker, SizeRect(8, 8), b, SizeRect(8, 8)); });
+    ASSERT_EQ(second.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "the worker stays blocked";
+    EXPECT_EQ(image.Screen(), b);
+    ASSERT_EQ(invoker.held.size(), 1u);
+  }
+  invoker.ProcessPending();  // its image is gone
+  EXPECT_EQ(presents, 0);
+}
+
+int argc = 1;
+char name[] = "app_tests";
+char* argv[] = {name, nullptr};
+void App() { static QApplication* app = new QApplication(argc, argv); (void)app; }
+
+QImage Grab(QWidget& w) { return w.grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+Bitmap32 FromImage(const QImage& image) {
+  Bitmap32 b(image.width(), image.height());
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) b.Set(x, y, image.pixel(x, y) | 0xFF000000u);
+  return b;
+}
+
+// In the Qt window: a transition run through the real invoker ends with the
+// new picture painted, and a repaint for an expose shows the current screen
+// wherever it falls, also in the middle of a transition.
+TEST(Image32Publish, TheWidgetPaintsTheCurrentScreen) {
+  App();
+  ResetTransitionFlags();
+  QWidget top;
+  top.resize(kW, kH);
+  TImage32 image;
+  auto* view = new QtImageWidget(image, &top);
+  view->setGeometry(0, 0, kW, kH);
+  image.SetViewSize(kW, kH);
+  // An expose of the whole window just before each presentation: the screen
+  // is held still (an empty read releases nothing) and the paint must show it.
+  int exposes = 0;
+  image.OnPresent = [&](const Rect& r) {
+    Bitmap32 current;
+    image.ReadScreen(Rect{}, [&](const Bitmap32& screen) { current = screen; });
+    EXPECT_EQ(FromImage(Grab(*view)), current) << "expose " << exposes;
+    ++exposes;
+    view->repaint(r.Left, r.Top, r.Width(), r.Height());
+  };
+  top.show();
+  image.Bitmap = Pattern(kW, kH, 1);
+  image.Repaint();
+  EXPECT_EQ(FromImage(Grab(*view)), image.Bitmap);
+
+  QtMainThreadInvoker invoker;
+  VirtualClock clock;
+  StdRandom rng(3);
+  TransEnv env{&image, &invoker, &clock, &rng, nullptr};
+  const Bitmap32 next = Pattern(kW, kH, 5);
+  RunTransition(env, next, 115, 9, kSteps, true);
+  JoinTransitionWorker();
+  QCoreApplication::processEvents();
+  EXPECT_GT(exposes, 2);  // frames and the final one
+  EXPECT_EQ(FromImage(Grab(*view)), next);
+  EXPECT_EQ(image.Screen(), next);
+  image.OnPresent = nullptr;
+  ResetTransitionFlags();
+}
+
+}  // namespace
+}  // namespace glimmer::testing
