@@ -41,8 +41,12 @@ class TImage32 final : public TransTarget {
   // TransTarget: drawing on the screen, main thread only.
   void CopyRect(const Rect& dstRect, const Bitmap32& src, const Rect& srcRect) override;
   void Snapshot(Bitmap32& out, int width, int height) override;
-  // The main thread may draw on the screen (a repaint, a resize) before the
-  // worker has taken a reserved snapshot; that drawing takes it first.
+  // The worker may start late: before it takes a reserved snapshot, the
+  // main thread's queue can still run a Repaint (a movie ending, a host
+  // resize), a CopyRect (a slide shown directly) or a SetViewSize (the
+  // window resized). Each of them takes the reserved snapshot first, under
+  // the lock the worker's TakeSnapshot takes too, so that the old picture is
+  // always the screen as it was when the transition started.
   void ReserveSnapshot(Bitmap32& out, int width, int height) override;
   void TakeSnapshot(Bitmap32& out, int width, int height) override;
   void ReleaseSnapshot(const Bitmap32& out) override;
