@@ -74,6 +74,7 @@ TImage32::~TImage32() {
 void TImage32::SetViewSize(int width, int height) {
   std::lock_guard lock(channel_->mutex);
   if (width == viewWidth_ && height == viewHeight_) return;
+  TakeReservedSnapshot();
   viewWidth_ = width;
   viewHeight_ = height;
   if (!screen_.Empty()) {
@@ -105,6 +106,7 @@ void TImage32::Repaint() {
   {
     std::lock_guard lock(channel_->mutex);
     if (viewWidth_ <= 0 || viewHeight_ <= 0) return;
+    TakeReservedSnapshot();
     EnsureScreen();
     glimmer::CopyRect(screen_, 0, 0, Bitmap, Bitmap.BoundsRect());
     changed = Intersect(Bitmap.BoundsRect(), screen_.BoundsRect());
@@ -117,6 +119,7 @@ void TImage32::CopyRect(const Rect& dstRect, const Bitmap32& src, const Rect& sr
   {
     std::lock_guard lock(channel_->mutex);
     if (viewWidth_ <= 0 || viewHeight_ <= 0) return;
+    TakeReservedSnapshot();
     EnsureScreen();
     StretchCopy(screen_, dstRect, src, srcRect);
     changed = Intersect(dstRect, screen_.BoundsRect());
@@ -132,6 +135,7 @@ void TImage32::Publish(MainThreadInvoker& invoker, const Rect& dstRect, const Bi
     std::unique_lock lock(channel_->mutex);
     channel_->painted.wait(lock, [this] { return !channel_->pending; });
     if (viewWidth_ <= 0 || viewHeight_ <= 0) return;
+    TakeReservedSnapshot();
     EnsureScreen();
     StretchCopy(screen_, dstRect, src, srcRect);
     const Rect changed = Intersect(dstRect, screen_.BoundsRect());
@@ -152,6 +156,10 @@ void TImage32::ReadScreen(const Rect& area, const std::function<void(const Bitma
 
 void TImage32::Snapshot(Bitmap32& out, int width, int height) {
   std::lock_guard lock(channel_->mutex);
+  SnapshotLocked(out, width, height);
+}
+
+void TImage32::SnapshotLocked(Bitmap32& out, int width, int height) const {
   // Zeroed only where the screen does not cover the snapshot.
   if (screen_.Width() >= width && screen_.Height() >= height) {
     out.SetSizeUninit(width, height);
@@ -159,6 +167,36 @@ void TImage32::Snapshot(Bitmap32& out, int width, int height) {
     out.SetSize(width, height);
   }
   if (!screen_.Empty()) glimmer::CopyRect(out, 0, 0, screen_, screen_.BoundsRect());
+}
+
+// Every change of the screen calls this first, under the lock that the
+// worker's TakeSnapshot also takes: whichever comes first fills the reserved
+// buffer, and it always sees the screen as it was at the reservation.
+void TImage32::TakeReservedSnapshot() {
+  if (reserved_ == nullptr) return;
+  Bitmap32& out = *reserved_;
+  reserved_ = nullptr;  // forgotten even if the copy fails
+  SnapshotLocked(out, reservedWidth_, reservedHeight_);
+}
+
+void TImage32::ReserveSnapshot(Bitmap32& out, int width, int height) {
+  std::lock_guard lock(channel_->mutex);
+  TakeReservedSnapshot();
+  reserved_ = &out;
+  reservedWidth_ = width;
+  reservedHeight_ = height;
+}
+
+void TImage32::TakeSnapshot(Bitmap32& out, int width, int height) {
+  std::lock_guard lock(channel_->mutex);
+  (void)width, (void)height;  // those of the reservation
+  // Not reserved any more: a change of the screen has taken it already.
+  if (reserved_ == &out) TakeReservedSnapshot();
+}
+
+void TImage32::ReleaseSnapshot(const Bitmap32& out) {
+  std::lock_guard lock(channel_->mutex);
+  if (reserved_ == &out) reserved_ = nullptr;
 }
 
 }  // namespace glimmer

@@ -41,6 +41,15 @@ class TImage32 final : public TransTarget {
   // TransTarget: drawing on the screen, main thread only.
   void CopyRect(const Rect& dstRect, const Bitmap32& src, const Rect& srcRect) override;
   void Snapshot(Bitmap32& out, int width, int height) override;
+  // The worker may start late: before it takes a reserved snapshot, the
+  // main thread's queue can still run a Repaint (a movie ending, a host
+  // resize), a CopyRect (a slide shown directly) or a SetViewSize (the
+  // window resized). Each of them takes the reserved snapshot first, under
+  // the lock the worker's TakeSnapshot takes too, so that the old picture is
+  // always the screen as it was when the transition started.
+  void ReserveSnapshot(Bitmap32& out, int width, int height) override;
+  void TakeSnapshot(Bitmap32& out, int width, int height) override;
+  void ReleaseSnapshot(const Bitmap32& out) override;
   // From the transition worker: the copy into the screen is done here, on
   // the worker, and only the showing is posted to the main thread, so that
   // the worker computes its next frame meanwhile. A publication waits until
@@ -62,12 +71,19 @@ class TImage32 final : public TransTarget {
   struct PresentChannel;
   class PendingPresent;
   void EnsureScreen();
+  // Under the channel's lock.
+  void SnapshotLocked(Bitmap32& out, int width, int height) const;
+  void TakeReservedSnapshot();
   void Present(const Rect& r);
   std::shared_ptr<PresentChannel> channel_;
   Bitmap32 screen_;
   int viewWidth_ = 0;
   int viewHeight_ = 0;
   int updateCount_ = 0;
+  // A reserved snapshot not yet taken (guarded by the channel's lock).
+  Bitmap32* reserved_ = nullptr;
+  int reservedWidth_ = 0;
+  int reservedHeight_ = 0;
   Pixel background_ = 0xFF000000u;
 };
 

@@ -170,7 +170,8 @@ PreparedSlide TSSWindow::TakeSlide(int index) {
   if (slide && slide->Composed()) return std::move(*slide);
   std::shared_ptr<const PreparedPicture> picture = slide ? slide->Picture : Pictures->Get(index, plan.Stretch);
   if (!plan.Target) PlaceSlide(plan, *picture);
-  return Pictures->ComposeNow(plan, picture);
+  // BackgroundBitmap has the plan's paint unless the plan renewed it.
+  return Pictures->ComposeNow(plan, picture, &BackgroundBitmap);
 }
 
 void TSSWindow::ShowPicture(int index) {

@@ -27,6 +27,16 @@ struct SlideWorkspace {
     }
     return Background;
   }
+  // The window's own painting of the plan's background, taken instead of a
+  // first paint of ours: the same paint on a fresh buffer of the same size.
+  void Seed(const Bitmap32& painted, const SlidePlan& plan) {
+    if (Painted || plan.RenewBackground || painted.Width() != plan.FrameWidth ||
+        painted.Height() != plan.FrameHeight)
+      return;
+    Background.SetSizeUninit(plan.FrameWidth, plan.FrameHeight);
+    CopyRect(Background, 0, 0, painted, painted.BoundsRect());
+    Painted = true;
+  }
 };
 
 namespace {
@@ -222,9 +232,11 @@ std::optional<PreparedSlide> SlidePictures::TakeSlide(int index, int stretch) {
   return slide;
 }
 
-PreparedSlide SlidePictures::ComposeNow(const SlidePlan& plan, std::shared_ptr<const PreparedPicture> picture) {
+PreparedSlide SlidePictures::ComposeNow(const SlidePlan& plan, std::shared_ptr<const PreparedPicture> picture,
+                                        const Bitmap32* paintedBackground) {
   if (!workspace_) throw ItemFailure("no package");
   prefetcher_.Wait();  // the workspace serves one job at a time
+  if (paintedBackground != nullptr) workspace_->Seed(*paintedBackground, plan);
   SlideJob job;
   job.Plan = plan;
   job.Picture = std::move(picture);

@@ -86,8 +86,11 @@ class SlidePictures {
   // now in the cache; nullopt when none was started or it was prepared for a
   // frame of another size. Rethrows the job's error.
   std::optional<PreparedSlide> TakeSlide(int index, int stretch);
-  // Composes a placed slide on the calling thread.
-  PreparedSlide ComposeNow(const SlidePlan& plan, std::shared_ptr<const PreparedPicture> picture);
+  // Composes a placed slide on the calling thread. paintedBackground, when
+  // given, is the plan's background as the window painted it at the frame's
+  // size; a background not painted yet is copied from it.
+  PreparedSlide ComposeNow(const SlidePlan& plan, std::shared_ptr<const PreparedPicture> picture,
+                           const Bitmap32* paintedBackground = nullptr);
   // A screen-size buffer that is free again.
   void GiveBuffer(Bitmap32&& buffer);
 

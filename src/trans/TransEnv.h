@@ -24,6 +24,17 @@ class TransTarget {
   // The pixels that the screen shows now in (0, 0, width, height); what lies
   // outside the screen reads as black.
   virtual void Snapshot(Bitmap32& out, int width, int height) = 0;
+  // A transition's old picture, in halves so that starting a transition
+  // copies nothing on the main thread: ReserveSnapshot (main thread, as the
+  // transition starts) names the buffer; TakeSnapshot (worker, before its
+  // first publication) fills it with what the screen showed at the
+  // reservation; ReleaseSnapshot forgets a reservation never taken. These
+  // defaults take the picture on the worker and so assume that the main
+  // thread does not draw in between; a target that may be drawn on meanwhile
+  // must fill the reserved buffer itself before such drawing.
+  virtual void ReserveSnapshot(Bitmap32& out, int width, int height) { (void)out, (void)width, (void)height; }
+  virtual void TakeSnapshot(Bitmap32& out, int width, int height) { Snapshot(out, width, height); }
+  virtual void ReleaseSnapshot(const Bitmap32& out) { (void)out; }
   // A publication from the transition worker, called on the worker. This
   // one runs CopyRect on the main thread through the invoker and waits for
   // it; errors come back to the worker. A target may instead copy on the

@@ -110,15 +110,30 @@ TTransThread::TTransThread(int effectNo, const TransEnv& env, Bitmap32&& picture
       PicHeight(NewPicture.Height()),
       env_(env) {
   OldPicture = TheDriver().TakeSpare();
-  env_.Target->Snapshot(OldPicture, PicWidth, PicHeight);
   WorkBuffer.SetSize(PicWidth, PicHeight);
+  // Last, so that a reservation is never left behind by a throw here.
+  env_.Target->ReserveSnapshot(OldPicture, PicWidth, PicHeight);
 }
 
-TTransThread::~TTransThread() = default;
+TTransThread::~TTransThread() {
+  // A worker that never ran leaves its reservation: the target must not
+  // fill this buffer after it is gone.
+  try {
+    if (!oldTaken_) env_.Target->ReleaseSnapshot(OldPicture);
+  } catch (...) {
+  }
+}
+
+void TTransThread::TakeOldPicture() {
+  if (oldTaken_) return;
+  oldTaken_ = true;
+  env_.Target->TakeSnapshot(OldPicture, PicWidth, PicHeight);
+}
 
 void TTransThread::Execute() {
   TransState& t = Trans();
   try {
+    TakeOldPicture();
     if (EffectNo < 0 || EffectNo > kEffectCount) EffectNo = Rng().Next(kEffectCount) + 1;
     if (EffectNo == 0) {
       env_.Invoker->Invoke([this] { CopyWholePicture(*env_.Target, NewPicture, PicWidth, PicHeight); });

@@ -34,25 +34,30 @@ TransState& Trans();
 
 class TTransThread : public FrameSink {
  public:
-  // Runs on the caller's (main) thread: copies the picture, snapshots the
-  // target into OldPicture, allocates the zeroed WorkBuffer.
+  // Runs on the caller's (main) thread: copies the picture, allocates the
+  // zeroed WorkBuffer and reserves the target's snapshot; the old picture
+  // itself is taken on the worker (TakeOldPicture).
   TTransThread(int effectNo, const TransEnv& env, const Bitmap32& picture, int delay);
   // Takes the picture over instead of copying it.
   TTransThread(int effectNo, const TransEnv& env, Bitmap32&& picture, int delay);
   ~TTransThread() override;
+  TTransThread(const TTransThread&) = delete;
+  TTransThread& operator=(const TTransThread&) = delete;
 
-  // The worker's body (random effect for numbers outside 0..116, family
-  // dispatch, final frame, flags cleared). Never throws.
+  // The worker's body (old picture taken, random effect for numbers outside
+  // 0..116, family dispatch, final frame, flags cleared). Never throws.
   void Execute();
+  // Execute's first step: fills OldPicture with what the screen showed when
+  // the transition started. Later calls do nothing.
+  void TakeOldPicture();
 
-  // Fields.
-  int EffectNo = 0;
-  Bitmap32 NewPicture;
-  Bitmap32 OldPicture;
-  Bitmap32 WorkBuffer;
-  int Delay = 0;
-  int PicWidth = 0;
-  int PicHeight = 0;
+  int Effect() const { return EffectNo; }
+  int FrameDelay() const { return Delay; }
+  int Width() const { return PicWidth; }
+  int Height() const { return PicHeight; }
+  const Bitmap32& NewPic() const { return NewPicture; }
+  const Bitmap32& OldPic() const { return OldPicture; }
+  const Bitmap32& Work() const { return WorkBuffer; }
 
   // Publication: copy src of the named bitmap (Final: the new picture) to
   // dst of the target, through the target's Publish.
@@ -73,6 +78,14 @@ class TTransThread : public FrameSink {
 
  private:
   EffectFramesPtr FramesFor(EffectFamily family, int sub);
+  int EffectNo = 0;
+  Bitmap32 NewPicture;
+  Bitmap32 OldPicture;
+  Bitmap32 WorkBuffer;
+  int Delay = 0;
+  int PicWidth = 0;
+  int PicHeight = 0;
+  bool oldTaken_ = false;
   TransEnv env_;
 };
 

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -58,6 +62,44 @@ TEST(Image32, BitmapAndScreenStayApartUntilRepaint) {
   EXPECT_EQ(snap.At(1, 1), 0xFF0000FFu);
   EXPECT_EQ(snap.At(0, 0), 0xFFAA0000u);
   EXPECT_EQ(snap.At(4, 0), 0u);  // outside the screen reads as black
+}
+
+// Whatever the main thread draws between a transition's start and the
+// worker's snapshot, the old picture is the screen as it was at the start.
+TEST(Image32, AReservedSnapshotShowsTheScreenAsItWasAtTheReservation) {
+  const std::vector<std::pair<const char*, std::function<void(TImage32&)>>> drawings = {
+      {"none", [](TImage32&) {}},
+      {"repaint", [](TImage32& image) { image.Repaint(); }},
+      {"copy", [](TImage32& image) { image.CopyRect(Rect{0, 0, 2, 2}, image.Bitmap, image.Bitmap.BoundsRect()); }},
+      {"resize", [](TImage32& image) { image.SetViewSize(2, 2); }},
+  };
+  for (const auto& [what, draw] : drawings) {
+    TImage32 image;
+    image.SetViewSize(4, 3);
+    image.Bitmap.SetSize(4, 3);
+    image.Bitmap.Clear(0xFFAA0000u);
+    image.Repaint();
+    Bitmap32 shown = image.Screen();
+    image.Bitmap.Clear(0xFF00BB00u);
+    Bitmap32 old(7, 7);
+    image.ReserveSnapshot(old, 4, 3);
+    draw(image);
+    image.TakeSnapshot(old, 4, 3);
+    EXPECT_EQ(old, shown) << what;
+    // Taken once: later drawing leaves it alone.
+    image.Repaint();
+    image.TakeSnapshot(old, 4, 3);
+    EXPECT_EQ(old, shown) << what;
+  }
+  // A released reservation is never filled.
+  TImage32 image;
+  image.SetViewSize(4, 3);
+  Bitmap32 old;
+  image.ReserveSnapshot(old, 4, 3);
+  image.ReleaseSnapshot(old);
+  image.Repaint();
+  image.TakeSnapshot(old, 4, 3);
+  EXPECT_TRUE(old.Empty());
 }
 
 int argc = 1;

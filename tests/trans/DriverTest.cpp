@@ -103,13 +103,20 @@ class ThrowingTarget : public RecordingTarget {
   using RecordingTarget::RecordingTarget;
   std::atomic<bool> throwOnCopy{false};
   std::atomic<bool> throwOnSnapshot{false};
+  std::atomic<bool> throwOnReserve{false};
+  std::vector<std::thread::id> snapshotThreads;  // written before the worker starts or after it ended
   void CopyRect(const Rect& d, const Bitmap32& src, const Rect& s) override {
     if (throwOnCopy) throw std::runtime_error("copy failed");
     RecordingTarget::CopyRect(d, src, s);
   }
   void Snapshot(Bitmap32& out, int w, int h) override {
+    snapshotThreads.push_back(std::this_thread::get_id());
     if (throwOnSnapshot) throw std::bad_alloc();
     RecordingTarget::Snapshot(out, w, h);
+  }
+  void ReserveSnapshot(Bitmap32& out, int w, int h) override {
+    if (throwOnReserve) throw std::bad_alloc();
+    RecordingTarget::ReserveSnapshot(out, w, h);
   }
 };
 
@@ -165,21 +172,60 @@ TEST_F(DriverTest, EffectZeroSwallowsCopyError) {
   EXPECT_EQ(target.Screen(), oldPic);
 }
 
-TEST_F(DriverTest, ConstructorCopiesPictureSnapshotsTargetZeroesWork) {
+TEST_F(DriverTest, ConstructorCopiesPictureZeroesWorkAndLeavesTheSnapshotToTheWorker) {
   Bitmap32 bigger = Pattern(W + 10, H + 5, 3);
   TTransThread t(7, Env(), bigger, 9);
-  EXPECT_EQ(t.EffectNo, 7);
-  EXPECT_EQ(t.Delay, 9);
-  EXPECT_EQ(t.PicWidth, W + 10);
-  EXPECT_EQ(t.PicHeight, H + 5);
-  EXPECT_EQ(t.NewPicture, bigger);
-  ASSERT_EQ(t.OldPicture.Width(), W + 10);
-  ASSERT_EQ(t.OldPicture.Height(), H + 5);
+  EXPECT_EQ(t.Effect(), 7);
+  EXPECT_EQ(t.FrameDelay(), 9);
+  EXPECT_EQ(t.Width(), W + 10);
+  EXPECT_EQ(t.Height(), H + 5);
+  EXPECT_EQ(t.NewPic(), bigger);
+  EXPECT_EQ(t.Work(), Bitmap32(W + 10, H + 5));
+  EXPECT_TRUE(target.snapshotThreads.empty());
+  t.TakeOldPicture();
+  t.TakeOldPicture();
+  EXPECT_EQ(target.snapshotThreads.size(), 1u);
+  ASSERT_EQ(t.OldPic().Width(), W + 10);
+  ASSERT_EQ(t.OldPic().Height(), H + 5);
   // Inside the screen: what it shows; outside: black.
-  EXPECT_EQ(t.OldPicture.At(3, 4), oldPic.At(3, 4));
-  EXPECT_EQ(t.OldPicture.At(W - 1, H - 1), oldPic.At(W - 1, H - 1));
-  EXPECT_EQ(t.OldPicture.At(W + 2, 0), 0u);
-  EXPECT_EQ(t.WorkBuffer, Bitmap32(W + 10, H + 5));
+  EXPECT_EQ(t.OldPic().At(3, 4), oldPic.At(3, 4));
+  EXPECT_EQ(t.OldPic().At(W - 1, H - 1), oldPic.At(W - 1, H - 1));
+  EXPECT_EQ(t.OldPic().At(W + 2, 0), 0u);
+}
+
+// Keeps what the running transition holds as its old picture at its first frame.
+class OldPictureObserver : public ScriptedObserver {
+ public:
+  Bitmap32 oldAtFirstFrame;
+  void OnFrameStart() override {
+    if (Frames() == 0) oldAtFirstFrame = Trans().CurrentTransition.load()->OldPic();
+    ScriptedObserver::OnFrameStart();
+  }
+};
+
+TEST_F(DriverTest, TheWorkerTakesTheOldPictureAsTheScreenShowedItAtTheStart) {
+  // What the screen shows now, not what it showed when the test began.
+  const Bitmap32 shown = Pattern(W, H, 45);
+  target.Show(shown);
+  OldPictureObserver obs;
+  RunTransition(Env(&obs), newPic, 5, 9, 16, true);
+  ASSERT_EQ(target.snapshotThreads.size(), 1u);
+  EXPECT_NE(target.snapshotThreads[0], std::this_thread::get_id()) << "starting a transition copies no screen";
+  EXPECT_EQ(obs.oldAtFirstFrame, shown);
+  EXPECT_EQ(target.Screen(), newPic);
+}
+
+TEST_F(DriverTest, ASnapshotThatFailsOnTheWorkerEndsTheTransitionAndKeepsTheScreen) {
+  target.throwOnSnapshot = true;
+  int calls = 0;
+  ScriptedObserver obs;
+  RunTransition(Env(&obs), newPic, 5, 9, 16, true, [&] { calls++; });
+  EXPECT_FALSE(Trans().TransitionBusy);
+  EXPECT_EQ(Trans().CurrentTransition.load(), nullptr);
+  invoker.ProcessPending();
+  EXPECT_EQ(calls, 1) << "the timer restarts";
+  EXPECT_EQ(obs.Frames(), 0);
+  EXPECT_EQ(target.Screen(), oldPic);
 }
 
 TEST_F(DriverTest, OutOfRangeNumbersPickUniformRandomEffect) {
@@ -189,14 +235,14 @@ TEST_F(DriverTest, OutOfRangeNumbersPickUniformRandomEffect) {
     Trans().TransitionBusy = true;
     t.Execute();
     EXPECT_EQ(fixed.lastBound, 116) << requested;
-    EXPECT_EQ(t.EffectNo, 42) << requested;
+    EXPECT_EQ(t.Effect(), 42) << requested;
     EXPECT_FALSE(Trans().TransitionBusy);
   }
   for (int inRange : {1, 116, 58}) {
     FixedRandom fixed(41);
     TTransThread t(inRange, Env(nullptr, nullptr, &fixed), newPic, 9);
     t.Execute();
-    EXPECT_EQ(t.EffectNo, inRange);
+    EXPECT_EQ(t.Effect(), inRange);
     EXPECT_EQ(fixed.lastBound, -1) << "no draw for an effect in range";
   }
 }
@@ -223,9 +269,9 @@ TEST_F(DriverTest, ExecuteWithEffectZeroCopiesAndClearsBusy) {
   EXPECT_EQ(target.Screen(), newPic);
   EXPECT_TRUE(obs.SawFinal());
   // The thread frees its bitmaps when Execute ends.
-  EXPECT_TRUE(t.NewPicture.Empty());
-  EXPECT_TRUE(t.OldPicture.Empty());
-  EXPECT_TRUE(t.WorkBuffer.Empty());
+  EXPECT_TRUE(t.NewPic().Empty());
+  EXPECT_TRUE(t.OldPic().Empty());
+  EXPECT_TRUE(t.Work().Empty());
 }
 
 // Posts a message from the worker and holds the worker until the main
@@ -323,7 +369,7 @@ TEST_F(DriverTest, ZeroStepsEndsSilentlyWithoutFinalFrame) {
 }
 
 TEST_F(DriverTest, WorkerThatCannotStartLeavesDriverIdle) {
-  target.throwOnSnapshot = true;
+  target.throwOnReserve = true;
   int calls = 0;
   EXPECT_THROW(RunTransition(Env(), newPic, 5, 9, 16, false, [&] { calls++; }), std::bad_alloc);
   EXPECT_FALSE(Trans().TransitionBusy);
@@ -331,7 +377,7 @@ TEST_F(DriverTest, WorkerThatCannotStartLeavesDriverIdle) {
   invoker.ProcessPending();
   EXPECT_EQ(calls, 0);
 
-  target.throwOnSnapshot = false;
+  target.throwOnReserve = false;
   RunTransition(Env(), newPic, 5, 9, 16, true);
   EXPECT_EQ(target.Screen(), newPic);
 }
@@ -408,11 +454,11 @@ TEST_F(DriverTest, FrameStartNotifiesObserver) {
 TEST_F(DriverTest, PublicationsCopyTheNamedBitmap) {
   ScriptedObserver obs;
   TTransThread t(5, Env(&obs), newPic, 9);
-  t.WorkBuffer.Set(1, 1, 0xFF123456u);
+  t.TakeOldPicture();
   t.Publish(PublishKind::New, Rect{0, 0, 4, 4}, Rect{10, 10, 14, 14});
   EXPECT_EQ(target.Screen().At(10, 10), newPic.At(0, 0));
   t.Publish(PublishKind::Work, Rect{0, 0, 4, 4}, Rect{20, 20, 24, 24});
-  EXPECT_EQ(target.Screen().At(21, 21), 0xFF123456u);
+  EXPECT_EQ(target.Screen().At(21, 21), 0u);  // the zeroed work buffer; both pictures are opaque
   t.Publish(PublishKind::Old, Rect{0, 0, 2, 2}, Rect{30, 30, 34, 34});  // stretched
   EXPECT_EQ(target.Screen().At(33, 33), oldPic.At(1, 1));
   const std::vector<std::string> expected = {"0 new 0 0 4 4 10 10 14 14", "0 work 0 0 4 4 20 20 24 24",

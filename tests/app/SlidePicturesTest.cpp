@@ -1,0 +1,76 @@
+// The first slide composed on the main thread starts from the background the
+// window has already painted, where that is the plan's own paint.
+#include <gtest/gtest.h>
+
+#include "AppFixture.h"
+#include "app/SlidePictures.h"
+#include "package/PackageReader.h"
+#include "slides/Background.h"
+
+namespace glimmer::testing {
+namespace {
+
+class FirstSlide : public ::testing::Test {
+ protected:
+  static constexpr int W = 64;
+  static constexpr int H = 48;
+
+  void SetUp() override {
+    PackageContent content = PicturePackage(1);
+    content.Trailer.GradientStyle = 3;
+    content.Trailer.BackgroundColor2 = 0x0020C0F0;
+    path_ = WritePackageFile(content);
+    pkg_ = ReadPackage(path_);
+  }
+  SlidePlan Plan() const {
+    SlidePlan plan;
+    plan.Index = 0;
+    plan.FrameWidth = W;
+    plan.FrameHeight = H;
+    plan.Background.GradientCode = GradientStyleTable(3);
+    plan.Background.Color1 = 0x00402010;
+    plan.Background.Color2 = 0x0020C0F0;
+    plan.Target = Rect{10, 8, 30, 24};  // background all round the picture
+    return plan;
+  }
+  Bitmap32 Compose(const SlidePlan& plan, const Bitmap32* painted) {
+    SlidePictures pictures(false);
+    pictures.Reset(path_, pkg_, uint64_t{1} << 26, W, H, nullptr);
+    return pictures.ComposeNow(plan, pictures.Get(0, plan.Stretch), painted).Frame;
+  }
+
+  std::string path_;
+  Package pkg_;
+};
+
+TEST_F(FirstSlide, SeededFromThePaintedBackgroundItEqualsTheSlidePaintedAfresh) {
+  const SlidePlan plan = Plan();
+  Bitmap32 painted(W, H);
+  PaintBackground(painted, plan.Background);
+  const Bitmap32 fresh = Compose(plan, nullptr);
+  EXPECT_NE(fresh.At(0, 0), fresh.At(W - 1, H - 1)) << "a gradient, not a flat fill";
+  EXPECT_EQ(Compose(plan, &painted), fresh);
+}
+
+TEST_F(FirstSlide, ThePaintedBackgroundIsTakenOnlyWhereItIsThePlansPaint) {
+  const Pixel marker = 0xFF123456u;
+  struct Case {
+    const char* what;
+    bool renew;
+    int width;
+    bool taken;
+  } cases[] = {{"same size, kept colours", false, W, true},
+               {"renewed colours", true, W, false},
+               {"another size", false, W + 2, false}};
+  for (const Case& c : cases) {
+    SlidePlan plan = Plan();
+    plan.RenewBackground = c.renew;
+    Bitmap32 painted(c.width, H);
+    painted.Clear(marker);
+    const Bitmap32 frame = Compose(plan, &painted);
+    EXPECT_EQ(frame.At(0, 0) == marker, c.taken) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace glimmer::testing
