@@ -153,13 +153,21 @@ TEST(Image32Publish, TheWidgetPaintsTheCurrentScreen) {
   auto* view = new QtImageWidget(image, &top);
   view->setGeometry(0, 0, kW, kH);
   image.SetViewSize(kW, kH);
-  // An expose of the whole window just before each presentation: the screen
-  // is held still (an empty read releases nothing) and the paint must show it.
+  // An expose of the whole window just before each presentation must show
+  // the screen. The worker may already be on a later frame (an earlier paint
+  // released it), so the check counts only where the screen stood still
+  // around the expose (an empty read releases nothing).
   int exposes = 0;
+  int checked = 0;
   image.OnPresent = [&](const Rect& r) {
-    Bitmap32 current;
-    image.ReadScreen(Rect{}, [&](const Bitmap32& screen) { current = screen; });
-    EXPECT_EQ(FromImage(Grab(*view)), current) << "expose " << exposes;
+    Bitmap32 before, after;
+    image.ReadScreen(Rect{}, [&](const Bitmap32& screen) { before = screen; });
+    const Bitmap32 shown = FromImage(Grab(*view));
+    image.ReadScreen(Rect{}, [&](const Bitmap32& screen) { after = screen; });
+    if (before == after) {
+      EXPECT_EQ(shown, before) << "expose " << exposes;
+      ++checked;
+    }
     ++exposes;
     view->repaint(r.Left, r.Top, r.Width(), r.Height());
   };
@@ -177,6 +185,7 @@ TEST(Image32Publish, TheWidgetPaintsTheCurrentScreen) {
   JoinTransitionWorker();
   QCoreApplication::processEvents();
   EXPECT_GT(exposes, 2);  // frames and the final one
+  EXPECT_GT(checked, 0);
   EXPECT_EQ(FromImage(Grab(*view)), next);
   EXPECT_EQ(image.Screen(), next);
   image.OnPresent = nullptr;
