@@ -11,19 +11,16 @@
 namespace glimmer {
 
 namespace pixel_memory {
-// From here on a block is mapped on its own (glibc would map blocks above
-// 32 MiB anyway, but without asking for huge pages).
+// From here on a block is mapped on its own: fresh pages from the system are
+// zero without being written, whereas calloc clears a block by hand once
+// glibc's own mapping threshold has risen past it (after a large free).
+// No huge-page hint: on this kind of machine faulting in huge pages made
+// start-up three times slower and stalled transition starts by 100 ms.
 inline constexpr size_t kMappedBytes = size_t{8} << 20;
-inline constexpr size_t kHugePage = size_t{2} << 20;
-// Whole huge pages, so that the kernel places the mapping on a huge-page
-// boundary.
-inline size_t MappedLength(size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
 }  // namespace pixel_memory
 
-// Screen-size and photo-size blocks are mapped from the system in huge pages
-// where it has them: zero without being written, and a few hundred page
-// faults instead of tens of thousands when first touched. Smaller blocks
-// come from calloc. Throws std::bad_alloc.
+// Screen-size and photo-size blocks are mapped from the system; smaller
+// blocks come from calloc. Throws std::bad_alloc.
 inline void* AllocatePixelMemory(size_t bytes) {
   using namespace pixel_memory;
   if (bytes < kMappedBytes) {
@@ -31,10 +28,8 @@ inline void* AllocatePixelMemory(size_t bytes) {
     if (p == nullptr && bytes > 0) throw std::bad_alloc();
     return p;
   }
-  const size_t length = MappedLength(bytes);
-  void* p = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (p == MAP_FAILED) throw std::bad_alloc();
-  madvise(p, length, MADV_HUGEPAGE);  // a hint: without huge pages it still works
   return p;
 }
 
@@ -44,7 +39,7 @@ inline void FreePixelMemory(void* p, size_t bytes) noexcept {
   if (bytes < pixel_memory::kMappedBytes) {
     std::free(p);
   } else {
-    munmap(p, pixel_memory::MappedLength(bytes));
+    munmap(p, bytes);
   }
 }
 
