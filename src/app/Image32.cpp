@@ -91,7 +91,7 @@ void TImage32::SetBackground(Pixel background) {
 }
 
 void TImage32::EnsureScreen() {
-  if (screen_.Width() == viewWidth_ && screen_.Height() == viewHeight_ && !screen_.Empty()) return;
+  if (screen_.HasSize(viewWidth_, viewHeight_) && !screen_.Empty()) return;
   screen_.SetSize(viewWidth_, viewHeight_);
   screen_.Clear(background_);
 }

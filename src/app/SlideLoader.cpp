@@ -75,10 +75,6 @@ void TSSWindow::PrefetchNext() {
 
 bool TSSWindow::NextStillPreparing() { return Pictures && !PreviewActive && Pictures->Preparing(Counter); }
 
-namespace {
-bool SameSize(const Bitmap32& b, int width, int height) { return b.Width() == width && b.Height() == height; }
-}  // namespace
-
 SlidePlan TSSWindow::PlanSlide(int index) {
   PackageTrailer& trailer = Data.Pkg.Trailer;
   SlidePlan plan;
@@ -107,9 +103,9 @@ SlidePlan TSSWindow::PlanSlide(int index) {
                               form_.ScreenWidth(),
                               form_.ScreenHeight()};
   // The image control takes the frame's copy when it has the frame's size.
-  plan.WantCopy = SameSize(form_.Image32().Bitmap, plan.FrameWidth, plan.FrameHeight) ||
+  plan.WantCopy = form_.Image32().Bitmap.HasSize(plan.FrameWidth, plan.FrameHeight) ||
                   (MultiMonitor && SecondImage32 != nullptr &&
-                   SameSize(SecondImage32->Bitmap, plan.FrameWidth, plan.FrameHeight));
+                   SecondImage32->Bitmap.HasSize(plan.FrameWidth, plan.FrameHeight));
   return plan;
 }
 
@@ -182,7 +178,7 @@ void TSSWindow::ShowPicture(int index) {
   ShowOnPrimary = MultiMonitor ? !ShowOnPrimary : true;
   TImage32* target = &form_.Image32();
   if (!ShowOnPrimary && SecondImage32 != nullptr) target = SecondImage32;
-  if (!slide.Copy.Empty() && SameSize(target->Bitmap, frame.Width(), frame.Height())) {
+  if (!slide.Copy.Empty() && target->Bitmap.HasSize(frame.Width(), frame.Height())) {
     std::swap(target->Bitmap, slide.Copy);  // the worker made it: no copy here
   } else {
     target->BeginUpdate();
@@ -215,8 +211,9 @@ void TSSWindow::LoadImage(int index, bool fromDesktop) {
     }
     // The frame buffer is reused from slide to slide; the background covers it.
     frame = &Pictures->Frame(form_.ClientWidth(), form_.ClientHeight());
-    if (BackgroundBitmap.Width() != frame->Width() || BackgroundBitmap.Height() != frame->Height()) frame->Clear();
-    glimmer::CopyRect(*frame, 0, 0, BackgroundBitmap, BackgroundBitmap.BoundsRect());
+    SlideDescription background;
+    background.Background.Start = &BackgroundBitmap;
+    ComposeSlide(background, *frame);
     if (fromDesktop) {
       CopyDesktop(*frame);
       glimmer::CopyRect(form_.Image32().Bitmap, 0, 0, *frame, frame->BoundsRect());

@@ -18,7 +18,7 @@ struct SlideWorkspace {
   const Bitmap32& BackgroundFor(const SlidePlan& plan) {
     BackgroundPaint paint = plan.Background;
     paint.Picture = BackgroundPicture.get();
-    if (!Painted || Background.Width() != plan.FrameWidth || Background.Height() != plan.FrameHeight) {
+    if (!Painted || !Background.HasSize(plan.FrameWidth, plan.FrameHeight)) {
       Background.SetSize(plan.FrameWidth, plan.FrameHeight);
       PaintBackground(Background, paint);
       Painted = true;
@@ -30,9 +30,7 @@ struct SlideWorkspace {
   // The window's own painting of the plan's background, taken instead of a
   // first paint of ours: the same paint on a fresh buffer of the same size.
   void Seed(const Bitmap32& painted, const SlidePlan& plan) {
-    if (Painted || plan.RenewBackground || painted.Width() != plan.FrameWidth ||
-        painted.Height() != plan.FrameHeight)
-      return;
+    if (Painted || plan.RenewBackground || !painted.HasSize(plan.FrameWidth, plan.FrameHeight)) return;
     Background.SetSizeUninit(plan.FrameWidth, plan.FrameHeight);
     CopyRect(Background, 0, 0, painted, painted.BoundsRect());
     Painted = true;
@@ -224,7 +222,7 @@ std::optional<PreparedSlide> SlidePictures::TakeSlide(int index, int stretch) {
     return std::nullopt;
   }
   if (!slide.FromCache) cache_->Insert(index, slide.Picture);
-  if (slide.Composed() && (slide.Frame.Width() != frameWidth_ || slide.Frame.Height() != frameHeight_)) {
+  if (slide.Composed() && !slide.Frame.HasSize(frameWidth_, frameHeight_)) {
     GiveBuffer(std::move(slide.Frame));
     GiveBuffer(std::move(slide.Copy));
     slide.Target.reset();

@@ -81,6 +81,7 @@ class Bitmap32 {
   int Height() const { return height_; }
   int Stride() const { return width_ * 4; }  // bytes per row
   bool Empty() const { return width_ == 0 || height_ == 0; }
+  bool HasSize(int width, int height) const { return width_ == width && height_ == height; }
   Rect BoundsRect() const { return Rect{0, 0, width_, height_}; }
 
   Pixel* Bits() { return pixels_.data(); }

@@ -17,7 +17,7 @@ void PaintBackground(Bitmap32& canvas, const BackgroundPaint& paint) {
 void ComposeSlide(const SlideDescription& slide, Bitmap32& frame) {
   const SlideBackground& bg = slide.Background;
   if (bg.Start != nullptr) {
-    if (bg.Start->Width() != frame.Width() || bg.Start->Height() != frame.Height()) frame.Clear();
+    if (!bg.Start->HasSize(frame.Width(), frame.Height())) frame.Clear();
     CopyRect(frame, 0, 0, *bg.Start, bg.Start->BoundsRect());
   } else {
     frame.Clear(bg.Fill.value_or(0));
