@@ -29,7 +29,7 @@ struct TImage32::PresentChannel {
 
 // One publication on its way to the window. Whether it runs or its queue
 // drops it, the worker is never left waiting for it.
-class TImage32::PendingPresent {
+class TImage32::PendingPresent : public std::enable_shared_from_this<PendingPresent> {
  public:
   explicit PendingPresent(std::shared_ptr<PresentChannel> channel) : channel_(std::move(channel)) {}
   ~PendingPresent() { Release(); }
@@ -48,7 +48,13 @@ class TImage32::PendingPresent {
       std::lock_guard lock(channel_->mutex);
       owner = channel_->owner;
     }
-    if (owner != nullptr && owner->OnPresent) owner->OnPresent(rect_);
+    if (owner == nullptr) return Release();
+    // Shown from the screen's memory: the worker stays held until the window
+    // system has read it.
+    if (owner->presenter_ != nullptr &&
+        owner->presenter_->Present(owner->screen_, rect_, [self = shared_from_this()] { self->Release(); }))
+      return;
+    if (owner->OnPresent) owner->OnPresent(rect_);
     Release();
   }
 

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "gfx/Bitmap32.h"
+#include "platform/FramePresenter.h"
 #include "trans/TransEnv.h"
 
 namespace glimmer {
@@ -65,6 +66,10 @@ class TImage32 final : public TransTarget {
   // Called with the changed screen rectangle, on the main thread; the Qt
   // widget repaints it before returning.
   std::function<void(const Rect&)> OnPresent;
+  // Main thread. Publications are then shown through presenter, straight
+  // from the screen's memory, and OnPresent only where it cannot show them.
+  // The presenter outlives this image or is reset to nullptr first.
+  void SetPresenter(FramePresenter* presenter) { presenter_ = presenter; }
   bool Visible = true;
 
  private:
@@ -85,6 +90,7 @@ class TImage32 final : public TransTarget {
   int reservedWidth_ = 0;
   int reservedHeight_ = 0;
   Pixel background_ = 0xFF000000u;
+  FramePresenter* presenter_ = nullptr;
 };
 
 }  // namespace glimmer
