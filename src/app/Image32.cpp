@@ -133,7 +133,7 @@ void TImage32::CopyRect(const Rect& dstRect, const Bitmap32& src, const Rect& sr
   Present(changed);
 }
 
-void TImage32::Publish(MainThreadInvoker& invoker, const Rect& dstRect, const Bitmap32& src, const Rect& srcRect) {
+void TImage32::PublishChange(MainThreadInvoker& invoker, const std::function<Rect(Bitmap32&)>& change) {
   // Made before anything is locked or marked: if it cannot be made or
   // posted, no presentation is left pending.
   auto present = std::make_shared<PendingPresent>(channel_);
@@ -143,12 +143,46 @@ void TImage32::Publish(MainThreadInvoker& invoker, const Rect& dstRect, const Bi
     if (viewWidth_ <= 0 || viewHeight_ <= 0) return;
     TakeReservedSnapshot();
     EnsureScreen();
-    StretchCopy(screen_, dstRect, src, srcRect);
-    const Rect changed = Intersect(dstRect, screen_.BoundsRect());
+    const Rect changed = Intersect(change(screen_), screen_.BoundsRect());
     if (changed.IsEmpty()) return;
     present->Arm(changed);
   }
   invoker.Post([present = std::move(present)] { present->Run(); });
+}
+
+void TImage32::Publish(MainThreadInvoker& invoker, const Rect& dstRect, const Bitmap32& src, const Rect& srcRect) {
+  Bitmap32 back;
+  bool whole = false;
+  {
+    std::lock_guard lock(channel_->mutex);
+    const Rect view = SizeRect(viewWidth_, viewHeight_);
+    whole = !view.IsEmpty() && dstRect == view && srcRect == view && src.HasSize(viewWidth_, viewHeight_);
+    if (whole) back = std::move(back_);
+  }
+  if (!whole) {
+    PublishChange(invoker, [&](Bitmap32& screen) {
+      StretchCopy(screen, dstRect, src, srcRect);
+      return dstRect;
+    });
+    return;
+  }
+  back.SetSizeUninit(src.Width(), src.Height());
+  glimmer::CopyRect(back, 0, 0, src, srcRect);
+  PublishFrame(invoker, back);
+  std::lock_guard lock(channel_->mutex);
+  back_ = std::move(back);
+}
+
+void TImage32::PublishFrame(MainThreadInvoker& invoker, Bitmap32& frame) {
+  PublishChange(invoker, [&](Bitmap32& screen) {
+    if (!screen.HasSize(frame.Width(), frame.Height())) {
+      // The window was resized meanwhile: the frame is copied as it stands.
+      glimmer::CopyRect(screen, 0, 0, frame, frame.BoundsRect());
+      return frame.BoundsRect();
+    }
+    std::swap(screen, frame);
+    return screen.BoundsRect();
+  });
 }
 
 void TImage32::ReadScreen(const Rect& area, const std::function<void(const Bitmap32&)>& fn) const {

@@ -56,7 +56,12 @@ class TImage32 final : public TransTarget {
   // the worker computes its next frame meanwhile. A publication waits until
   // the one before it has been shown: a frame is never overwritten before it
   // has reached the window.
+  // A whole-screen copy goes into a second screen buffer, outside the lock
+  // and while the one before may still be on its way to the window; the
+  // buffers then change places.
   void Publish(MainThreadInvoker& invoker, const Rect& dstRect, const Bitmap32& src, const Rect& srcRect) override;
+  // frame becomes the screen; the former screen's buffer comes back in frame.
+  void PublishFrame(MainThreadInvoker& invoker, Bitmap32& frame) override;
 
   // The screen on the main thread while no transition runs (tests).
   const Bitmap32& Screen() const { return screen_; }
@@ -80,8 +85,15 @@ class TImage32 final : public TransTarget {
   void SnapshotLocked(Bitmap32& out, int width, int height) const;
   void TakeReservedSnapshot();
   void Present(const Rect& r);
+  // Worker side of a publication: waits until the one before has been shown,
+  // lets change(screen) change the screen (false: nothing to show) and posts
+  // the showing of the changed rectangle.
+  void PublishChange(MainThreadInvoker& invoker, const std::function<Rect(Bitmap32&)>& change);
   std::shared_ptr<PresentChannel> channel_;
   Bitmap32 screen_;
+  // The other buffer of a whole-screen publication, or empty: the screen it
+  // replaced, which the window has read already.
+  Bitmap32 back_;
   int viewWidth_ = 0;
   int viewHeight_ = 0;
   int updateCount_ = 0;

@@ -56,6 +56,10 @@ class EffectFrames {
   virtual FramePacing Pacing() const = 0;
   virtual int FrameCount() const = 0;
   virtual void DrawFrame(int k, FrameSink& sink) = 0;
+  // True when every DrawFrame writes each pixel of the work buffer before it
+  // publishes the buffer: a publication may then exchange the buffer for one
+  // with other content instead of copying it.
+  virtual bool RedrawsWork() const { return false; }
 };
 
 using EffectFramesPtr = std::unique_ptr<EffectFrames>;

@@ -47,6 +47,7 @@ class FadeEffectFrames : public EffectFrames {
     MakeOpaque(p_.New);
   }
   FramePacing Pacing() const override { return FramePacing::StopBeforeFrame; }
+  bool RedrawsWork() const override { return true; }
   // Frame values step, 2 step, ... below 255.
   int FrameCount() const override { return 254 / step_; }
   void DrawFrame(int k, FrameSink& sink) override {

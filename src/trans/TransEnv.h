@@ -42,6 +42,12 @@ class TransTarget {
   // the pixels are on screen; it must then keep each publication intact
   // until it has been shown, and show them in order.
   virtual void Publish(MainThreadInvoker& invoker, const Rect& dstRect, const Bitmap32& src, const Rect& srcRect);
+  // A publication of all of frame at (0, 0), from a worker that redraws every
+  // pixel of frame before it publishes it again. A target may take frame's
+  // buffer over as its screen and give back, in frame, a buffer of the same
+  // size with any content: the frame then costs no copy. This one publishes
+  // a copy through Publish.
+  virtual void PublishFrame(MainThreadInvoker& invoker, Bitmap32& frame);
 };
 
 // Sees every frame start and publication of a running transition: the trace

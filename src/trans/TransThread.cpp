@@ -183,6 +183,7 @@ EffectFramesPtr TTransThread::FramesFor(EffectFamily family, int sub) {
 void TTransThread::RunFrames(EffectFrames& frames) {
   const FramePacing pacing = frames.Pacing();
   const int count = frames.FrameCount();
+  workRedrawn_ = frames.RedrawsWork();
   for (int k = 0; k < count; ++k) {
     if (pacing == FramePacing::StopBeforeFrame && Aborted()) return;
     FrameStart();
@@ -198,7 +199,16 @@ void TTransThread::RunFrames(EffectFrames& frames) {
 void TTransThread::Publish(PublishKind kind, const Rect& src, const Rect& dst) {
   const Bitmap32& source = kind == PublishKind::Old ? OldPicture : kind == PublishKind::Work ? WorkBuffer : NewPicture;
   if (env_.Observer) env_.Observer->OnPublish(kind, src, dst);
+  const Rect whole = WorkBuffer.BoundsRect();
+  if (kind == PublishKind::Work && workRedrawn_ && src == whole && dst == whole) {
+    env_.Target->PublishFrame(*env_.Invoker, WorkBuffer);
+    return;
+  }
   env_.Target->Publish(*env_.Invoker, dst, source, src);
+}
+
+void TransTarget::PublishFrame(MainThreadInvoker& invoker, Bitmap32& frame) {
+  Publish(invoker, frame.BoundsRect(), frame, frame.BoundsRect());
 }
 
 void TransTarget::Publish(MainThreadInvoker& invoker, const Rect& dstRect, const Bitmap32& src, const Rect& srcRect) {

@@ -86,6 +86,7 @@ class TTransThread : public FrameSink {
   int PicWidth = 0;
   int PicHeight = 0;
   bool oldTaken_ = false;
+  bool workRedrawn_ = false;  // the running frames' RedrawsWork
   TransEnv env_;
 };
 

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QImage>
 #include <future>
+#include <set>
 #include <vector>
 
 #include "AppFixture.h"
@@ -125,6 +126,99 @@ TEST(Image32Publish, ADroppedOrOrphanedPresentationNeitherBlocksNorCrashes) {
   }
   invoker.ProcessPending();  // its image is gone
   EXPECT_EQ(presents, 0);
+}
+
+// Whole frames change places with the screen instead of being copied: a
+// frame the worker redraws becomes the screen and gets the former screen's
+// buffer back, and whole-screen copies go to two buffers in turn.
+TEST(Image32Publish, WholeFramesChangePlacesWithTheScreen) {
+  HoldingInvoker invoker;
+  TImage32 image;
+  image.SetViewSize(8, 8);
+  image.Bitmap = Pattern(8, 8, 1);
+  image.Repaint();
+  const Pixel* former = image.Screen().Bits();
+  Bitmap32 frame = Pattern(8, 8, 2);
+  const Bitmap32 drawnFrame = frame;
+  const Pixel* drawn = frame.Bits();
+  image.PublishFrame(invoker, frame);
+  EXPECT_EQ(image.Screen(), drawnFrame);
+  EXPECT_EQ(image.Screen().Bits(), drawn);
+  EXPECT_EQ(frame.Bits(), former);
+  invoker.ProcessPending();
+
+  std::set<const Pixel*> buffers;
+  for (uint32_t seed = 3; seed < 9; ++seed) {
+    const Bitmap32 next = Pattern(8, 8, seed);
+    image.Publish(invoker, SizeRect(8, 8), next, SizeRect(8, 8));
+    EXPECT_EQ(image.Screen(), next);
+    buffers.insert(image.Screen().Bits());
+    invoker.ProcessPending();
+  }
+  EXPECT_EQ(buffers.size(), 2u);
+
+  // The window shrank before the frame came: copied where it fits.
+  image.SetViewSize(6, 6);
+  Bitmap32 larger = Pattern(8, 8, 9);
+  image.PublishFrame(invoker, larger);
+  EXPECT_TRUE(image.Screen().HasSize(6, 6));
+  EXPECT_EQ(image.Screen().At(5, 5), Pattern(8, 8, 9).At(5, 5));
+  EXPECT_EQ(larger, Pattern(8, 8, 9));
+  invoker.ProcessPending();
+}
+
+class HeldPresenter final : public FramePresenter {
+ public:
+  bool Present(const Bitmap32& frame, const Rect& area, std::function<void()> read) override {
+    if (Refuse) return false;
+    Shown.push_back(frame);
+    Areas.push_back(area);
+    Reads.push_back(std::move(read));
+    return true;
+  }
+  bool Refuse = false;
+  std::vector<Bitmap32> Shown;
+  std::vector<Rect> Areas;
+  std::vector<std::function<void()>> Reads;
+};
+
+// With a presenter the window system reads the screen itself: the worker
+// changes nothing until it has, and a presenter that cannot show a frame
+// leaves it to the repaint.
+TEST(Image32Publish, APresenterHoldsTheWorkerUntilTheFrameHasBeenRead) {
+  HoldingInvoker invoker;
+  HeldPresenter presenter;
+  TImage32 image;
+  image.SetViewSize(8, 8);
+  image.SetPresenter(&presenter);
+  int repaints = 0;
+  image.OnPresent = [&](const Rect&) { ++repaints; };
+  const Bitmap32 a = Pattern(8, 8, 1), b = Pattern(8, 8, 2);
+  image.Publish(invoker, Rect{0, 0, 4, 4}, a, Rect{0, 0, 4, 4});
+  invoker.ProcessPending();
+  ASSERT_EQ(presenter.Reads.size(), 1u);
+  EXPECT_EQ(presenter.Areas[0], (Rect{0, 0, 4, 4}));
+  EXPECT_EQ(presenter.Shown[0].At(3, 3), a.At(3, 3));
+  auto second = std::async(std::launch::async, [&] { image.Publish(invoker, SizeRect(8, 8), b, SizeRect(8, 8)); });
+  EXPECT_EQ(second.wait_for(std::chrono::milliseconds(20)), std::future_status::timeout);
+  EXPECT_TRUE(invoker.held.empty());
+  presenter.Reads[0]();
+  ASSERT_EQ(second.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "the worker stays blocked";
+  invoker.ProcessPending();
+  ASSERT_EQ(presenter.Shown.size(), 2u);
+  EXPECT_EQ(presenter.Shown[1], b);
+  EXPECT_EQ(repaints, 0);
+
+  presenter.Reads[1]();
+  presenter.Refuse = true;
+  image.Publish(invoker, SizeRect(8, 8), a, SizeRect(8, 8));
+  invoker.ProcessPending();
+  EXPECT_EQ(repaints, 1);
+  auto third = std::async(std::launch::async, [&] { image.Publish(invoker, SizeRect(8, 8), b, SizeRect(8, 8)); });
+  ASSERT_EQ(third.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "the worker stays blocked";
+  invoker.ProcessPending();
+  EXPECT_EQ(image.Screen(), b);
+  image.SetPresenter(nullptr);
 }
 
 int argc = 1;

@@ -17,15 +17,16 @@ constexpr const char* kBye = "https://example.com/bye";
 // "ScreenSaveUsePassword" when it starts.
 struct Running {
   explicit Running(ExitSettings e = {}, std::string exitLink = kBye, std::string f1Link = "",
-                   std::optional<uint32_t> password = std::nullopt)
-      : saver({"/s"}, MakeFile(e, std::move(exitLink), std::move(f1Link))) {
+                   std::optional<uint32_t> password = std::nullopt, int effectSpeed = 10)
+      : saver({"/s"}, MakeFile(e, std::move(exitLink), std::move(f1Link), effectSpeed)) {
     saver.S.Cur.Position = Point{100, 100};
     if (password) saver.S.Registry.WriteInteger(kDesktopKey, "ScreenSaveUsePassword", *password);
     saver.Window->Create();
     saver.Window->FormShow();
   }
-  static std::string MakeFile(ExitSettings e, std::string exitLink, std::string f1Link) {
+  static std::string MakeFile(ExitSettings e, std::string exitLink, std::string f1Link, int effectSpeed) {
     PackageContent c = PicturePackage(3);
+    c.Trailer.EffectSpeed = effectSpeed;
     c.Trailer.ExitMouseMove = e.Move;
     c.Trailer.ExitMouseButton = e.Button;
     c.Trailer.ExitKeyboard = e.Keyboard;
@@ -221,10 +222,10 @@ TEST(FinishScreenSaver, IdleEndChecksThePasswordBeforeStoppingTheMusic) {
 }
 
 TEST(FinishScreenSaver, AnEndDuringATransitionWaitsForTheWorker) {
-  Running r({}, kBye, "", 1);
-  // The first tick starts a fade from picture 0 to picture 1; the worker
-  // waits on its first publication until the test pumps.
-  Trans().TransitionSteps = 64;
+  // The slowest speed: a fade of many frames. The first tick starts it from
+  // picture 0 to picture 1; the worker waits on its second publication until
+  // the test pumps, so the key always comes before the end of the fade.
+  Running r({}, kBye, "", 1, 1);
   r.saver.ItemTimer().Fire();
   ASSERT_TRUE(Trans().TransitionBusy.load());
   const Pixel newColour = Palette(1);

@@ -186,6 +186,9 @@ TEST(FadeEffect, FrameCountsAndWholeFramePublications) {
         ASSERT_EQ(run.Lines[k - 1], Line(std::to_string(k), "work", {0, 0, 64, 48}, {0, 0, 64, 48}));
       EXPECT_TRUE(run.SawFinal());
       EXPECT_EQ(run.Screen, newPic);
+      // Every frame hands its buffer over; the harness's target gives back
+      // one of other content, and the frames above are still the blends.
+      EXPECT_EQ(run.Exchanges, c.frames);
     }
   }
 }

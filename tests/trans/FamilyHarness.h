@@ -41,6 +41,7 @@ struct EffectRun {
   int Frames = 0;                  // frame starts
   Bitmap32 Screen;                 // what the screen shows at the end
   std::vector<RecordingTarget::Copy> Copies;
+  int Exchanges = 0;  // whole frames handed over instead of copied
   bool SawFinal() const { return !Lines.empty() && Lines.back().rfind("final ", 0) == 0; }
   // Trace lines of frame k (1-based).
   std::vector<std::string> FrameLines(int k) const {
@@ -50,6 +51,23 @@ struct EffectRun {
       if (l.rfind(prefix, 0) == 0) out.push_back(l);
     return out;
   }
+};
+
+// Takes each whole-frame publication over as a target that exchanges buffers
+// does: the worker gets back a buffer of other content, which a family that
+// says it redraws its work buffer must not notice.
+class ExchangingTarget final : public RecordingTarget {
+ public:
+  using RecordingTarget::RecordingTarget;
+  void PublishFrame(MainThreadInvoker& invoker, Bitmap32& frame) override {
+    Publish(invoker, frame.BoundsRect(), frame, frame.BoundsRect());
+    frame.Clear(0x12345678u);
+    ++exchanges_;
+  }
+  int Exchanges() const { return exchanges_; }
+
+ private:
+  int exchanges_ = 0;
 };
 
 // Time moves by each sleep; an abort can be injected while a frame waits.
@@ -70,7 +88,7 @@ class HarnessClock : public Clock {
 
 inline EffectRun RunEffect(int effect, const Bitmap32& oldPic, const Bitmap32& newPic, int steps,
                            const EffectRunOptions& options = {}) {
-  RecordingTarget target(newPic.Width(), newPic.Height());
+  ExchangingTarget target(newPic.Width(), newPic.Height());
   target.Show(oldPic);
   InlineInvoker invoker;
   TraceObserver observer;
@@ -100,6 +118,7 @@ inline EffectRun RunEffect(int effect, const Bitmap32& oldPic, const Bitmap32& n
   run.Frames = observer.Frames();
   run.Screen = target.Screen();
   run.Copies = target.Copies();
+  run.Exchanges = target.Exchanges();
   return run;
 }
 
