@@ -81,6 +81,7 @@ void TImage32::SetViewSize(int width, int height) {
   std::lock_guard lock(channel_->mutex);
   if (width == viewWidth_ && height == viewHeight_) return;
   TakeReservedSnapshot();
+  ++changes_;
   viewWidth_ = width;
   viewHeight_ = height;
   if (!screen_.Empty()) {
@@ -113,6 +114,7 @@ void TImage32::Repaint() {
     std::lock_guard lock(channel_->mutex);
     if (viewWidth_ <= 0 || viewHeight_ <= 0) return;
     TakeReservedSnapshot();
+    ++changes_;
     EnsureScreen();
     glimmer::CopyRect(screen_, 0, 0, Bitmap, Bitmap.BoundsRect());
     changed = Intersect(Bitmap.BoundsRect(), screen_.BoundsRect());
@@ -126,6 +128,7 @@ void TImage32::CopyRect(const Rect& dstRect, const Bitmap32& src, const Rect& sr
     std::lock_guard lock(channel_->mutex);
     if (viewWidth_ <= 0 || viewHeight_ <= 0) return;
     TakeReservedSnapshot();
+    ++changes_;
     EnsureScreen();
     StretchCopy(screen_, dstRect, src, srcRect);
     changed = Intersect(dstRect, screen_.BoundsRect());
@@ -142,8 +145,10 @@ void TImage32::PublishChange(MainThreadInvoker& invoker, const std::function<Rec
     channel_->painted.wait(lock, [this] { return !channel_->pending; });
     if (viewWidth_ <= 0 || viewHeight_ <= 0) return;
     TakeReservedSnapshot();
+    ++changes_;
     EnsureScreen();
     const Rect changed = Intersect(change(screen_), screen_.BoundsRect());
+    publishedAt_ = changes_;
     if (changed.IsEmpty()) return;
     present->Arm(changed);
   }
@@ -185,6 +190,13 @@ void TImage32::PublishFrame(MainThreadInvoker& invoker, Bitmap32& frame) {
   });
 }
 
+void TImage32::KeepShownFrame(Bitmap32& frame) {
+  std::lock_guard lock(channel_->mutex);
+  if (changes_ != publishedAt_ || !screen_.HasSize(frame.Width(), frame.Height()) || screen_.Empty()) return;
+  std::swap(kept_, frame);
+  keptAt_ = changes_;
+}
+
 void TImage32::ReadScreen(const Rect& area, const std::function<void(const Bitmap32&)>& fn) const {
   std::lock_guard lock(channel_->mutex);
   fn(screen_);
@@ -222,6 +234,11 @@ void TImage32::TakeReservedSnapshot() {
 void TImage32::ReserveSnapshot(Bitmap32& out, int width, int height) {
   std::lock_guard lock(channel_->mutex);
   TakeReservedSnapshot();
+  if (keptAt_ == changes_ && kept_.HasSize(width, height)) {
+    std::swap(out, kept_);
+    keptAt_ = UINT64_MAX;
+    return;
+  }
   reserved_ = &out;
   reservedWidth_ = width;
   reservedHeight_ = height;

@@ -62,6 +62,9 @@ class TImage32 final : public TransTarget {
   void Publish(MainThreadInvoker& invoker, const Rect& dstRect, const Bitmap32& src, const Rect& srcRect) override;
   // frame becomes the screen; the former screen's buffer comes back in frame.
   void PublishFrame(MainThreadInvoker& invoker, Bitmap32& frame) override;
+  // Kept while nothing has changed the screen since the last publication;
+  // the next ReserveSnapshot takes it instead of copying the screen.
+  void KeepShownFrame(Bitmap32& frame) override;
 
   // The screen on the main thread while no transition runs (tests).
   const Bitmap32& Screen() const { return screen_; }
@@ -94,6 +97,12 @@ class TImage32 final : public TransTarget {
   // The other buffer of a whole-screen publication, or empty: the screen it
   // replaced, which the window has read already.
   Bitmap32 back_;
+  // Changes of the screen so far, the count at the last publication, and a
+  // copy of the screen as it was at count keptAt_ (valid while equal).
+  uint64_t changes_ = 0;
+  uint64_t publishedAt_ = 0;
+  Bitmap32 kept_;
+  uint64_t keptAt_ = UINT64_MAX;
   int viewWidth_ = 0;
   int viewHeight_ = 0;
   int updateCount_ = 0;

@@ -48,6 +48,11 @@ class TransTarget {
   // size with any content: the frame then costs no copy. This one publishes
   // a copy through Publish.
   virtual void PublishFrame(MainThreadInvoker& invoker, Bitmap32& frame);
+  // From the worker after its last publication, the final frame, which frame
+  // holds. A target may keep it as the next transition's old picture, so
+  // that ReserveSnapshot needs no copy while the screen stays as it is; it
+  // then gives back, in frame, a buffer with any content.
+  virtual void KeepShownFrame(Bitmap32& frame) { (void)frame; }
 };
 
 // Sees every frame start and publication of a running transition: the trace

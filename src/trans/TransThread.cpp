@@ -36,7 +36,7 @@ struct Driver {
   // slide's frame), so that neither is faulted in afresh each time.
   std::mutex spareMutex;
   std::vector<Bitmap32> spares;
-  static constexpr size_t kMaxSpares = 2;
+  static constexpr size_t kMaxSpares = 3;
 
   Bitmap32 TakeSpare() {
     std::lock_guard lock(spareMutex);
@@ -134,6 +134,7 @@ void TTransThread::Execute() {
   TransState& t = Trans();
   try {
     TakeOldPicture();
+    PrepareWork();
     if (EffectNo < 0 || EffectNo > kEffectCount) EffectNo = Rng().Next(kEffectCount) + 1;
     if (EffectNo == 0) {
       env_.Invoker->Invoke([this] { CopyWholePicture(*env_.Target, NewPicture, PicWidth, PicHeight); });
@@ -145,7 +146,10 @@ void TTransThread::Execute() {
       if (Steps() <= 0) throw std::domain_error("no transition steps");
       RunFrames(*FramesFor(info->Family, info->SubIndex));
     }
-    if (!t.SkipFinalFrame) Publish(PublishKind::Final, SizeRect(PicWidth, PicHeight), SizeRect(PicWidth, PicHeight));
+    if (!t.SkipFinalFrame) {
+      Publish(PublishKind::Final, SizeRect(PicWidth, PicHeight), SizeRect(PicWidth, PicHeight));
+      env_.Target->KeepShownFrame(NewPicture);
+    }
   } catch (...) {
     // The worker swallows every error: the screen keeps the last frame.
   }
@@ -156,9 +160,22 @@ void TTransThread::Execute() {
   t.TransitionBusy = false;
   TheDriver().GiveSpare(std::move(NewPicture));
   TheDriver().GiveSpare(std::move(OldPicture));
+  TheDriver().GiveSpare(std::move(WorkBuffer));
   NewPicture = Bitmap32();
   OldPicture = Bitmap32();
   WorkBuffer = Bitmap32();
+}
+
+// A spare buffer is cleared here rather than the fresh one faulted in page
+// by page while the first frame is drawn.
+void TTransThread::PrepareWork() {
+  Bitmap32 spare = TheDriver().TakeSpare();
+  if (spare.CapacityBytes() < WorkBuffer.CapacityBytes()) {
+    TheDriver().GiveSpare(std::move(spare));
+    return;
+  }
+  spare.SetSize(PicWidth, PicHeight);
+  WorkBuffer = std::move(spare);
 }
 
 EffectFramesPtr TTransThread::FramesFor(EffectFamily family, int sub) {

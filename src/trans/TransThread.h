@@ -78,6 +78,8 @@ class TTransThread : public FrameSink {
 
  private:
   EffectFramesPtr FramesFor(EffectFamily family, int sub);
+  // Worker: a zeroed WorkBuffer from an ended transition's buffers.
+  void PrepareWork();
   int EffectNo = 0;
   Bitmap32 NewPicture;
   Bitmap32 OldPicture;

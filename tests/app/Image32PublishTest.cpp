@@ -167,6 +167,53 @@ TEST(Image32Publish, WholeFramesChangePlacesWithTheScreen) {
   invoker.ProcessPending();
 }
 
+// The final frame of a transition, kept, is the next one's old picture
+// without a copy, as long as nothing has changed the screen since.
+TEST(Image32Publish, AKeptFinalFrameIsTheNextOldPictureUntilTheScreenChanges) {
+  HoldingInvoker invoker;
+  TImage32 image;
+  image.SetViewSize(8, 8);
+  const Bitmap32 a = Pattern(8, 8, 1);
+  Bitmap32 final = a;
+  image.Publish(invoker, SizeRect(8, 8), final, SizeRect(8, 8));
+  invoker.ProcessPending();
+  const Pixel* finalBuffer = final.Bits();
+  image.KeepShownFrame(final);
+  EXPECT_NE(final.Bits(), finalBuffer);  // taken over
+  Bitmap32 old;
+  image.ReserveSnapshot(old, 8, 8);
+  EXPECT_EQ(old.Bits(), finalBuffer);
+  EXPECT_EQ(old, a);
+  image.TakeSnapshot(old, 8, 8);
+  EXPECT_EQ(old.Bits(), finalBuffer);
+
+  // Kept, then the screen changes: the snapshot is the screen, copied.
+  final = a;
+  image.Publish(invoker, SizeRect(8, 8), final, SizeRect(8, 8));
+  invoker.ProcessPending();
+  image.KeepShownFrame(final);
+  image.Bitmap = Pattern(8, 8, 2);
+  image.Repaint();
+  Bitmap32 fresh;
+  image.ReserveSnapshot(fresh, 8, 8);
+  image.TakeSnapshot(fresh, 8, 8);
+  EXPECT_EQ(fresh, image.Bitmap);
+
+  // The screen changed between the publication and the keeping: not kept.
+  Bitmap32 late = a;
+  image.Publish(invoker, SizeRect(8, 8), late, SizeRect(8, 8));
+  invoker.ProcessPending();
+  image.CopyRect(Rect{0, 0, 2, 2}, Pattern(8, 8, 3), Rect{0, 0, 2, 2});
+  const Pixel* lateBuffer = late.Bits();
+  image.KeepShownFrame(late);
+  EXPECT_EQ(late.Bits(), lateBuffer);
+  Bitmap32 snapshot;
+  image.ReserveSnapshot(snapshot, 8, 8);
+  image.TakeSnapshot(snapshot, 8, 8);
+  EXPECT_EQ(snapshot, image.Screen());
+  EXPECT_NE(snapshot, a);
+}
+
 class HeldPresenter final : public FramePresenter {
  public:
   bool Present(const Bitmap32& frame, const Rect& area, std::function<void()> read) override {
