@@ -5,11 +5,19 @@
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 
-// Everything between a push_options and its pop_options is built for that
-// target only; the rest of the program stays on baseline x86-64.
+// Every function between WIDE_TARGET_BEGIN and WIDE_TARGET_END is built for
+// that target only; the rest of the program stays on baseline x86-64.
+#define WIDE_STRINGIFY(...) #__VA_ARGS__
+#if defined(__clang__)
+#define WIDE_TARGET_BEGIN(isa) \
+  _Pragma(WIDE_STRINGIFY(clang attribute push(__attribute__((target(isa))), apply_to = function)))
+#define WIDE_TARGET_END _Pragma("clang attribute pop")
+#else
+#define WIDE_TARGET_BEGIN(isa) _Pragma("GCC push_options") _Pragma(WIDE_STRINGIFY(GCC target(isa)))
+#define WIDE_TARGET_END _Pragma("GCC pop_options")
+#endif
 
-#pragma GCC push_options
-#pragma GCC target("avx2")
+WIDE_TARGET_BEGIN("avx2")
 namespace glimmer::avx2 {
 namespace {
 
@@ -46,10 +54,9 @@ const WideRowKernels& Instance() {
   return kernels;
 }
 }  // namespace glimmer::avx2
-#pragma GCC pop_options
+WIDE_TARGET_END
 
-#pragma GCC push_options
-#pragma GCC target("avx512f,avx512bw")
+WIDE_TARGET_BEGIN("avx512f,avx512bw")
 namespace glimmer::avx512 {
 namespace {
 
@@ -64,9 +71,10 @@ inline V Splat16(uint16_t x) { return _mm512_set1_epi16(static_cast<short>(x)); 
 inline V Splat32(uint32_t x) { return _mm512_set1_epi32(static_cast<int>(x)); }
 inline V Or(V a, V b) { return _mm512_or_si512(a, b); }
 inline V And(V a, V b) { return _mm512_and_si512(a, b); }
-// Plain vector operations where GCC 12's own intrinsics start from an
-// "undefined" register that -Wmaybe-uninitialized flags.
+// Vector operators and all-lanes masks where GCC 12's plain intrinsics start
+// from an "undefined" register that -Wmaybe-uninitialized flags.
 using U32 = __v16su;
+constexpr __mmask16 kAllLanes = 0xFFFF;
 inline V AndNot(V a, V b) { return reinterpret_cast<V>(~reinterpret_cast<U32>(a) & reinterpret_cast<U32>(b)); }
 inline V Xor(V a, V b) { return _mm512_xor_si512(a, b); }
 inline V Add16(V a, V b) { return _mm512_add_epi16(a, b); }
@@ -76,14 +84,8 @@ inline V ShiftLeft32(V a, int n) { return reinterpret_cast<V>(reinterpret_cast<U
 inline V ShiftRight32(V a, int n) { return reinterpret_cast<V>(reinterpret_cast<U32>(a) >> n); }
 inline V InterleaveLo8(V a, V b) { return _mm512_unpacklo_epi8(a, b); }
 inline V InterleaveHi8(V a, V b) { return _mm512_unpackhi_epi8(a, b); }
-inline V InterleaveLo32(V a, V b) {
-  return reinterpret_cast<V>(__builtin_shuffle(reinterpret_cast<U32>(a), reinterpret_cast<U32>(b),
-                                               U32{0, 16, 1, 17, 4, 20, 5, 21, 8, 24, 9, 25, 12, 28, 13, 29}));
-}
-inline V InterleaveHi32(V a, V b) {
-  return reinterpret_cast<V>(__builtin_shuffle(reinterpret_cast<U32>(a), reinterpret_cast<U32>(b),
-                                               U32{2, 18, 3, 19, 6, 22, 7, 23, 10, 26, 11, 27, 14, 30, 15, 31}));
-}
+inline V InterleaveLo32(V a, V b) { return _mm512_mask_unpacklo_epi32(a, kAllLanes, a, b); }
+inline V InterleaveHi32(V a, V b) { return _mm512_mask_unpackhi_epi32(a, kAllLanes, a, b); }
 inline V PackUs16(V lo, V hi) { return _mm512_packus_epi16(lo, hi); }
 inline V WeightedPairs(V unsignedBytes, V signedBytes) { return _mm512_maddubs_epi16(unsignedBytes, signedBytes); }
 
@@ -95,7 +97,7 @@ const WideRowKernels& Instance() {
   return kernels;
 }
 }  // namespace glimmer::avx512
-#pragma GCC pop_options
+WIDE_TARGET_END
 
 #endif
 
