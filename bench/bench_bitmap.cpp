@@ -1,8 +1,10 @@
 // Per-frame bitmap primitives of the transitions at 1920x1080 and 3840x2160:
-// stretching copy (enlarging and reducing), 1:1 copy and constant-opacity blend.
+// stretching copy (enlarging and reducing), 1:1 copy and constant-opacity blend;
+// and the crossfade's whole-frame blend on each instruction set.
 #include <benchmark/benchmark.h>
 
 #include "gfx/Bitmap32.h"
+#include "gfx/PixelRows.h"
 
 namespace {
 
@@ -55,6 +57,28 @@ void BM_BlendConstant(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BlendConstant)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
+
+// The fades' whole-frame blend; isa: 0 SSE2, 1 AVX2, 2 AVX-512.
+void BM_MixOpaqueFrame(benchmark::State& state) {
+  const auto isa = static_cast<glimmer::RowIsa>(state.range(0));
+  if (!glimmer::RowIsaSupported(isa)) {
+    state.SkipWithError("this CPU lacks the instruction set");
+    return;
+  }
+  const int w = static_cast<int>(state.range(1)), h = static_cast<int>(state.range(2));
+  Bitmap32 p = Pattern(w, h), b = Pattern(h, w), dst(w, h);
+  for (auto _ : state) {
+    glimmer::MixOpaqueRowOn(isa, dst.Bits(), p.Bits(), b.Bits(), static_cast<size_t>(w) * h, 100);
+    benchmark::DoNotOptimize(dst.Bits());
+  }
+}
+// 256x256 stays in the core's cache: the kernel's own cost, without the wait
+// for memory that the 4K frame adds.
+BENCHMARK(BM_MixOpaqueFrame)
+    ->ArgNames({"isa", "w", "h"})
+    ->ArgsProduct({{0, 1, 2}, {256}, {256}})
+    ->ArgsProduct({{0, 1, 2}, {3840}, {2160}})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "gfx/PixelMath.h"
+#include "gfx/PixelRowsWide.h"
 
 namespace glimmer {
 
@@ -10,14 +11,48 @@ namespace {
 
 uint32_t ClampAlpha(int a) { return static_cast<uint32_t>(std::clamp(a, 0, 255)); }
 
+// Runs isa's wide kernel, where it has one, over the whole vectors of a row;
+// returns how many pixels that did.
+template <class Kernel>
+size_t WidePart(RowIsa isa, Kernel kernel) {
+  const WideRowKernels* k = WideRowKernelsFor(isa);
+  return k ? kernel(*k) : 0;
+}
+
 }  // namespace
+
+bool RowIsaSupported(RowIsa isa) {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_cpu_init();  // in case this runs before the constructors
+  // libgcc's check covers the operating system saving the wide registers too.
+  switch (isa) {
+    case RowIsa::kSse2: return true;
+    case RowIsa::kAvx2: return __builtin_cpu_supports("avx2");
+    case RowIsa::kAvx512: return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+  }
+  return false;
+#else
+  return isa == RowIsa::kSse2;
+#endif
+}
+
+RowIsa WidestRowIsa() {
+  static const RowIsa widest = [] {
+    for (RowIsa isa : {RowIsa::kAvx512, RowIsa::kAvx2})
+      if (RowIsaSupported(isa)) return isa;
+    return RowIsa::kSse2;
+  }();
+  return widest;
+}
 
 void MixRowScalar(Pixel* dst, const Pixel* src, size_t count, uint32_t a) {
   for (size_t i = 0; i < count; ++i) dst[i] = MixPixel(src[i], dst[i], a);
 }
 
-void MixRow(Pixel* dst, const Pixel* src, size_t count, uint32_t a) {
-  size_t i = 0;
+void MixRow(Pixel* dst, const Pixel* src, size_t count, uint32_t a) { MixRowOn(WidestRowIsa(), dst, src, count, a); }
+
+void MixRowOn(RowIsa isa, Pixel* dst, const Pixel* src, size_t count, uint32_t a) {
+  size_t i = WidePart(isa, [&](const WideRowKernels& k) { return k.MixRow(dst, src, count, a); });
 #if defined(__SSE2__)
   const __m128i va = _mm_set1_epi16(static_cast<short>(a)), via = _mm_set1_epi16(static_cast<short>(255 - a));
   const __m128i zero = _mm_setzero_si128();
@@ -38,9 +73,13 @@ void MixOpaqueRowScalar(Pixel* dst, const Pixel* p, const Pixel* b, size_t count
 }
 
 void MixOpaqueRow(Pixel* dst, const Pixel* p, const Pixel* b, size_t count, int a) {
-  size_t i = 0;
-#if defined(__SSE2__)
+  MixOpaqueRowOn(WidestRowIsa(), dst, p, b, count, a);
+}
+
+void MixOpaqueRowOn(RowIsa isa, Pixel* dst, const Pixel* p, const Pixel* b, size_t count, int a) {
   const uint32_t ua = ClampAlpha(a);
+  size_t i = WidePart(isa, [&](const WideRowKernels& k) { return k.MixOpaqueRow(dst, p, b, count, ua); });
+#if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
   const __m128i va = _mm_set1_epi16(static_cast<short>(ua)), via = _mm_set1_epi16(static_cast<short>(255 - ua));
   const __m128i opaque = _mm_set1_epi32(static_cast<int>(kAlphaMask));
@@ -61,9 +100,13 @@ void MixOverBlackRowScalar(Pixel* dst, const Pixel* p, size_t count, int a) {
 }
 
 void MixOverBlackRow(Pixel* dst, const Pixel* p, size_t count, int a) {
-  size_t i = 0;
-#if defined(__SSE2__)
+  MixOverBlackRowOn(WidestRowIsa(), dst, p, count, a);
+}
+
+void MixOverBlackRowOn(RowIsa isa, Pixel* dst, const Pixel* p, size_t count, int a) {
   const uint32_t ua = ClampAlpha(a);
+  size_t i = WidePart(isa, [&](const WideRowKernels& k) { return k.MixOverBlackRow(dst, p, count, ua); });
+#if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
   const __m128i va = _mm_set1_epi16(static_cast<short>(ua));
   const __m128i opaque = _mm_set1_epi32(static_cast<int>(kAlphaMask));
@@ -86,7 +129,14 @@ void BlendThroughMaskRowScalar(Pixel* frame, const Pixel* picture, const Pixel* 
 }
 
 void BlendThroughMaskRow(Pixel* frame, const Pixel* picture, const Pixel* mask, size_t count, bool maskAlpha) {
-  size_t x = 0;
+  BlendThroughMaskRowOn(WidestRowIsa(), frame, picture, mask, count, maskAlpha);
+}
+
+void BlendThroughMaskRowOn(RowIsa isa, Pixel* frame, const Pixel* picture, const Pixel* mask, size_t count,
+                           bool maskAlpha) {
+  size_t x = WidePart(isa, [&](const WideRowKernels& k) {
+    return k.BlendThroughMaskRow(frame, picture, mask, count, maskAlpha);
+  });
 #if defined(__SSE2__)
   // All the products and roundings fit 16-bit lanes.
   const __m128i zero = _mm_setzero_si128();

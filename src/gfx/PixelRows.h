@@ -1,7 +1,9 @@
-// Row kernels: the pixel loops that have an SSE2 path. Each has a scalar
-// twin (…Scalar) that computes the same pixels one at a time; the vector
-// path hands its tail to the twin, and a test compares the two on every
-// width and alignment.
+// Row kernels: the pixel loops that have an SSE2 path, and for the blends
+// that whole frames spend their time in, AVX2 and AVX-512 paths too. Each
+// has a scalar twin (…Scalar) that computes the same pixels one at a time;
+// a vector path hands its tail to the next narrower one and finally to the
+// twin, and a test compares every path with the twin on every width and
+// alignment.
 #pragma once
 
 #include <cstddef>
@@ -15,7 +17,14 @@
 
 namespace glimmer {
 
-// dst := MixPixel(src, dst, a) on all four bytes.
+// The instruction sets the blend kernels come in, narrowest first. The
+// plain entry points (MixRow …) run the widest one this CPU has, chosen
+// once; the program itself is built for any x86-64.
+enum class RowIsa { kSse2, kAvx2, kAvx512 };
+bool RowIsaSupported(RowIsa isa);
+RowIsa WidestRowIsa();
+
+// dst := MixPixel(src, dst, a) on all four bytes, a in 0..255.
 void MixRow(Pixel* dst, const Pixel* src, size_t count, uint32_t a);
 void MixRowScalar(Pixel* dst, const Pixel* src, size_t count, uint32_t a);
 
@@ -32,6 +41,14 @@ void MixOverBlackRowScalar(Pixel* dst, const Pixel* p, size_t count, int a);
 void BlendThroughMaskRow(Pixel* frame, const Pixel* picture, const Pixel* mask, size_t count, bool maskAlpha);
 void BlendThroughMaskRowScalar(Pixel* frame, const Pixel* picture, const Pixel* mask, size_t count,
                                bool maskAlpha);
+
+// The same kernels on a given instruction set, one that RowIsaSupported
+// accepts: for the tests and benchmarks that hold each path to its twin.
+void MixRowOn(RowIsa isa, Pixel* dst, const Pixel* src, size_t count, uint32_t a);
+void MixOpaqueRowOn(RowIsa isa, Pixel* dst, const Pixel* p, const Pixel* b, size_t count, int a);
+void MixOverBlackRowOn(RowIsa isa, Pixel* dst, const Pixel* p, size_t count, int a);
+void BlendThroughMaskRowOn(RowIsa isa, Pixel* frame, const Pixel* picture, const Pixel* mask, size_t count,
+                           bool maskAlpha);
 
 // p[0 .. count) := value. Inline: the gradients fill thousands of runs of a
 // few pixels each.
