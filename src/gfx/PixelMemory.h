@@ -1,12 +1,10 @@
-// Zeroed memory for pixel buffers. Header-only, so that code which only
-// holds bitmaps (the platform layer) needs no gfx library.
+// Zeroed memory for pixel buffers. Large blocks can be shared with another
+// process (the X server maps a frame's own memory and reads it from there).
 #pragma once
 
-#include <sys/mman.h>
-
 #include <cstddef>
-#include <cstdlib>
-#include <new>
+#include <cstdint>
+#include <optional>
 
 namespace glimmer {
 
@@ -19,28 +17,27 @@ namespace pixel_memory {
 inline constexpr size_t kMappedBytes = size_t{8} << 20;
 }  // namespace pixel_memory
 
-// Screen-size and photo-size blocks are mapped from the system; smaller
-// blocks come from calloc. Throws std::bad_alloc.
-inline void* AllocatePixelMemory(size_t bytes) {
-  using namespace pixel_memory;
-  if (bytes < kMappedBytes) {
-    void* p = std::calloc(bytes, 1);
-    if (p == nullptr && bytes > 0) throw std::bad_alloc();
-    return p;
-  }
-  void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (p == MAP_FAILED) throw std::bad_alloc();
-  return p;
-}
+// Screen-size and photo-size blocks are mapped from the system, backed by a
+// memory file where the system gives one; smaller blocks come from calloc.
+// Throws std::bad_alloc.
+void* AllocatePixelMemory(size_t bytes);
 
 // bytes as given to AllocatePixelMemory.
-inline void FreePixelMemory(void* p, size_t bytes) noexcept {
-  if (p == nullptr) return;
-  if (bytes < pixel_memory::kMappedBytes) {
-    std::free(p);
-  } else {
-    munmap(p, bytes);
-  }
-}
+void FreePixelMemory(void* p, size_t bytes) noexcept;
+
+// A block whose memory another process can map through its file.
+struct SharedPixelBlock {
+  uint64_t Id = 0;   // never given to another block, unlike the file descriptor
+  size_t Bytes = 0;  // the file's size
+};
+
+// The shareable block that starts at base (a bitmap's Bits()); nullopt for
+// small blocks, blocks without a memory file, and addresses inside a block.
+// Any thread.
+std::optional<SharedPixelBlock> FindSharedPixelBlock(const void* base);
+
+// A new descriptor (close-on-exec) of the memory file of block id at base;
+// -1 when that block is gone. The caller owns it.
+int DuplicatePixelBlockFd(const void* base, uint64_t id);
 
 }  // namespace glimmer
