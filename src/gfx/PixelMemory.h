@@ -1,5 +1,6 @@
-// Zeroed memory for pixel buffers. Large blocks can be shared with another
-// process (the X server maps a frame's own memory and reads it from there).
+// Zeroed memory for pixel buffers. A large block can be made shareable with
+// another process (the X server maps a frame's own memory and reads it from
+// there).
 #pragma once
 
 #include <cstddef>
@@ -14,12 +15,12 @@ namespace pixel_memory {
 // glibc's own mapping threshold has risen past it (after a large free).
 // No huge-page hint: on this kind of machine faulting in huge pages made
 // start-up three times slower and stalled transition starts by 100 ms.
-inline constexpr size_t kMappedBytes = size_t{8} << 20;
+// Low enough for a 1920 x 1080 screen, so that it can be made shareable.
+inline constexpr size_t kMappedBytes = size_t{4} << 20;
 }  // namespace pixel_memory
 
-// Screen-size and photo-size blocks are mapped from the system, backed by a
-// memory file where the system gives one; smaller blocks come from calloc.
-// Throws std::bad_alloc.
+// Screen-size and photo-size blocks are mapped from the system; smaller
+// blocks come from calloc. Throws std::bad_alloc.
 void* AllocatePixelMemory(size_t bytes);
 
 // bytes as given to AllocatePixelMemory.
@@ -31,9 +32,16 @@ struct SharedPixelBlock {
   size_t Bytes = 0;  // the file's size
 };
 
-// The shareable block that starts at base (a bitmap's Bits()); nullopt for
-// small blocks, blocks without a memory file, and addresses inside a block.
-// Any thread.
+// Makes the mapped block that starts at base (a bitmap's Bits())
+// shareable, the first time by moving its pixels into a memory file mapped
+// at the same address. Only blocks that are shown pay for that: pages of a
+// memory file are slower to fault in than anonymous ones. nullopt for small
+// blocks, addresses inside a block, and where the system gives no memory
+// file. No thread may write the block meanwhile.
+std::optional<SharedPixelBlock> SharePixelBlock(const void* base);
+
+// The block at base if it has been made shareable; nullopt otherwise. Any
+// thread.
 std::optional<SharedPixelBlock> FindSharedPixelBlock(const void* base);
 
 // A new descriptor (close-on-exec) of the memory file of block id at base;

@@ -73,7 +73,8 @@ class XcbFramePresenter::Connection {
     if (xcb_connection_has_error(c_)) return false;
     const Rect r = Intersect(area, frame.BoundsRect());
     if (r.IsEmpty() || frame.Width() > kMaxSide || frame.Height() > kMaxSide) return false;
-    const std::optional<SharedPixelBlock> block = FindSharedPixelBlock(frame.Bits());
+    // The caller leaves the frame unchanged until its read runs.
+    const std::optional<SharedPixelBlock> block = SharePixelBlock(frame.Bits());
     if (!block || block->Bytes < static_cast<size_t>(frame.Stride()) * frame.Height()) return false;
     DetachGone();
     const xcb_shm_seg_t seg = SegmentFor(frame.Bits(), *block);

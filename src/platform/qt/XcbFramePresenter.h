@@ -1,6 +1,6 @@
 // XcbFramePresenter: shows frames in an X11 window through MIT-SHM. The X
-// server maps the frame's own memory file (gfx/PixelMemory) and copies from
-// it, so showing a frame costs this side one request, and the server's copy
+// server maps the frame's own memory, made shareable on its first showing
+// (gfx/PixelMemory), and copies from it, so showing a frame costs this side one request, and the server's copy
 // runs while the next frame is computed. Its own connection to the display
 // leaves Qt's event handling untouched.
 #pragma once
@@ -22,7 +22,7 @@ class XcbFramePresenter final : public FramePresenter {
   static std::unique_ptr<XcbFramePresenter> Create(const char* displayName, uint32_t window);
   ~XcbFramePresenter() override;
 
-  // Also false for bitmaps whose memory has no file (small ones) and after
+  // Also false for bitmaps whose memory cannot be shared (small ones) and after
   // the connection was lost.
   bool Present(const Bitmap32& frame, const Rect& area, std::function<void()> read) override;
 
