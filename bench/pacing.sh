@@ -8,11 +8,14 @@
 # Environment:
 #   SIZE=WxH           screen and picture size (default 3840x2160)
 #   PLAYERS="A B ..."  players to compare, run in turn (default: the build's)
+#   ENVS="E1 E2 ..."   environments to compare, each player run under each in
+#                      turn: VAR=VALUE[,VAR=VALUE...], or - for none (default -)
+#                      e.g. ENVS="- GLIMMER_PRESENT=copy"
 #   REPEATS=N          rounds over players and effects (default 1)
 #   TRANSITIONS=N      transitions measured per run (default 2)
 #   PACING_SECONDS=S   longest run (default 40)
-# One line per transition: "player effect size ratio real designed", then
-# each player's and effect's median ratio.
+# One line per transition: "player[env] effect size ratio real designed",
+# then each player's, environment's and effect's median ratio.
 set -euo pipefail
 build=${1:-build}
 shift || true
@@ -21,6 +24,7 @@ effects=("$@")
 size=${SIZE:-3840x2160}
 tool=$build/tools/glimmerbox/glimmerbox
 read -r -a players <<<"${PLAYERS:-${PLAYER:-$build/src/app/glimmerbox-player}}"
+read -r -a envs <<<"${ENVS:--}"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/pics"
@@ -37,31 +41,39 @@ results=$work/results
 : >"$results"
 for ((round = 0; round < ${REPEATS:-1}; round++)); do
   for p in "${!players[@]}"; do
-    for effect in "${effects[@]}"; do
-      saver=$work/show$p-$effect.scr
-      [ -e "$saver" ] || XDG_CONFIG_HOME="$work/config" "$tool" build "$work/pics" --stub "${players[$p]}" -o "$saver" --seconds 1 \
-        --effects "$effect" --effect-speed 10 --store >/dev/null
-      log=$work/frames.log
-      : >"$log"
-      # A settings store of its own per run: the player stores its settings
-      # when it ends, and those of an earlier run must not change this one.
-      rm -rf "$work/config"
-      XDG_CONFIG_HOME="$work/config" GLIMMER_FRAME_LOG="$log" "$saver" /s >/dev/null 2>&1 &
-      pid=$!
-      for ((t = 0; t < ${PACING_SECONDS:-40} * 10; t++)); do
-        [ "$(grep -c '^final' "$log")" -ge "${TRANSITIONS:-2}" ] && break
-        sleep 0.1
+    for setting in "${envs[@]}"; do
+      vars=()
+      who=${players[$p]}
+      if [ "$setting" != - ]; then
+        IFS=, read -r -a vars <<<"$setting"
+        who="$who[$setting]"
+      fi
+      for effect in "${effects[@]}"; do
+        saver=$work/show$p-$effect.scr
+        [ -e "$saver" ] || XDG_CONFIG_HOME="$work/config" "$tool" build "$work/pics" --stub "${players[$p]}" -o "$saver" --seconds 1 \
+          --effects "$effect" --effect-speed 10 --store >/dev/null
+        log=$work/frames.log
+        : >"$log"
+        # A settings store of its own per run: the player stores its settings
+        # when it ends, and those of an earlier run must not change this one.
+        rm -rf "$work/config"
+        env "${vars[@]}" XDG_CONFIG_HOME="$work/config" GLIMMER_FRAME_LOG="$log" "$saver" /s >/dev/null 2>&1 &
+        pid=$!
+        for ((t = 0; t < ${PACING_SECONDS:-40} * 10; t++)); do
+          [ "$(grep -c '^final' "$log")" -ge "${TRANSITIONS:-2}" ] && break
+          sleep 0.1
+        done
+        kill -TERM $pid 2>/dev/null || true
+        wait $pid 2>/dev/null || true
+        # A transition ends with its final frame; one cut short by the kill is left out.
+        awk -v period=9 -v who="$who" -v effect="$effect" -v size="$size" '
+          $1 == "frame" { if (n == 0) first = $2; last = $2; n++ }
+          $1 == "final" && n > 1 {
+            real = last - first + period; designed = n * period
+            printf "%s %s %s %.2f %.0f %.0f\n", who, effect, size, real / designed, real, designed
+            n = 0
+          }' "$log" | tee -a "$results"
       done
-      kill -TERM $pid 2>/dev/null || true
-      wait $pid 2>/dev/null || true
-      # A transition ends with its final frame; one cut short by the kill is left out.
-      awk -v period=9 -v who="${players[$p]}" -v effect="$effect" -v size="$size" '
-        $1 == "frame" { if (n == 0) first = $2; last = $2; n++ }
-        $1 == "final" && n > 1 {
-          real = last - first + period; designed = n * period
-          printf "%s %s %s %.2f %.0f %.0f\n", who, effect, size, real / designed, real, designed
-          n = 0
-        }' "$log" | tee -a "$results"
     done
   done
 done

@@ -10,6 +10,7 @@
 #include "app/SaverMain.h"
 #include "platform/MessageBox.h"
 #include "platform/qt/ForeignWindow.h"
+#include "platform/qt/WidgetPresenter.h"
 
 namespace glimmer {
 
@@ -131,6 +132,8 @@ QtSaverForm::QtSaverForm(MessageBox& messages)
 
 QtSaverForm::~QtSaverForm() {
   image32_.OnPresent = nullptr;
+  image32_.SetPresenter(nullptr);
+  presenter_.reset();  // runs the reads still pending: no worker is left waiting
   if (filter_) QCoreApplication::instance()->removeEventFilter(filter_.get());
 }
 
@@ -306,8 +309,16 @@ std::unique_ptr<SecondScreenForm> QtSaverForm::CreateSecondForm(const Rect& boun
   return std::make_unique<QtSecondForm>(bounds);
 }
 
+// The image's window is made now, once the form's window flags are final.
+void QtSaverForm::AttachPresenter() {
+  if (!presentFromMemory_ || presenter_) return;
+  presenter_ = CreateWidgetPresenter(*imageWidget_);
+  image32_.SetPresenter(presenter_.get());
+}
+
 void QtSaverForm::ShowForMode() {
   if (terminate_) return;
+  AttachPresenter();
   if (Embedded()) {
     show();
     return;

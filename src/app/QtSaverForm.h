@@ -13,6 +13,7 @@
 
 #include "app/QtEventMapper.h"
 #include "app/SaverForm.h"
+#include "platform/FramePresenter.h"
 #include "platform/qt/ForeignWindow.h"
 
 namespace glimmer {
@@ -87,6 +88,9 @@ class QtSaverForm final : public QWidget, public SaverForm {
   void Attach(TSSWindow* window) { window_ = window; }
   // Shows the window as its mode wants it (after the start routine).
   void ShowForMode();
+  // Whether ShowForMode gives the slideshow image a presenter that shows
+  // frames straight from the screen's memory where the display can.
+  void SetPresentFromMemory(bool enabled) { presentFromMemory_ = enabled; }
 
   // SaverForm
   void HideApplicationWindow() override {}
@@ -132,11 +136,14 @@ class QtSaverForm final : public QWidget, public SaverForm {
  private:
   void CheckParentAlive();
   void LayoutChildren();
+  void AttachPresenter();
 
   MessageBox& messages_;
   TSSWindow* window_ = nullptr;
   TImage32 image32_;
   QtImageWidget* imageWidget_;
+  bool presentFromMemory_ = false;
+  std::unique_ptr<FramePresenter> presenter_;  // goes before imageWidget_
   QtPictureWidget* prImage_;
   QtPanel panelDisplay_;
   QtPanel cfgBox_;

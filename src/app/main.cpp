@@ -116,6 +116,9 @@ int main(int argc, char** argv) {
   steps.SetApplicationTitle = [](const std::string&) {};
   steps.CreateMainWindow = [&] {
     form = std::make_unique<QtSaverForm>(*messages);
+    // GLIMMER_PRESENT=copy: frames are copied through Qt's backing store
+    // (for comparing the two).
+    form->SetPresentFromMemory(qgetenv("GLIMMER_PRESENT") != "copy");
     form->SetApplicationTitle(kDefaultTitle);
     window = std::make_unique<TSSWindow>(*form, platform, context);
     form->Attach(window.get());

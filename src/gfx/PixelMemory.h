@@ -1,12 +1,11 @@
-// Zeroed memory for pixel buffers. Header-only, so that code which only
-// holds bitmaps (the platform layer) needs no gfx library.
+// Zeroed memory for pixel buffers. A large block can be made shareable with
+// another process (the X server maps a frame's own memory and reads it from
+// there).
 #pragma once
 
-#include <sys/mman.h>
-
 #include <cstddef>
-#include <cstdlib>
-#include <new>
+#include <cstdint>
+#include <optional>
 
 namespace glimmer {
 
@@ -16,31 +15,37 @@ namespace pixel_memory {
 // glibc's own mapping threshold has risen past it (after a large free).
 // No huge-page hint: on this kind of machine faulting in huge pages made
 // start-up three times slower and stalled transition starts by 100 ms.
-inline constexpr size_t kMappedBytes = size_t{8} << 20;
+// Low enough for a 1920 x 1080 screen, so that it can be made shareable.
+inline constexpr size_t kMappedBytes = size_t{4} << 20;
 }  // namespace pixel_memory
 
 // Screen-size and photo-size blocks are mapped from the system; smaller
 // blocks come from calloc. Throws std::bad_alloc.
-inline void* AllocatePixelMemory(size_t bytes) {
-  using namespace pixel_memory;
-  if (bytes < kMappedBytes) {
-    void* p = std::calloc(bytes, 1);
-    if (p == nullptr && bytes > 0) throw std::bad_alloc();
-    return p;
-  }
-  void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (p == MAP_FAILED) throw std::bad_alloc();
-  return p;
-}
+void* AllocatePixelMemory(size_t bytes);
 
 // bytes as given to AllocatePixelMemory.
-inline void FreePixelMemory(void* p, size_t bytes) noexcept {
-  if (p == nullptr) return;
-  if (bytes < pixel_memory::kMappedBytes) {
-    std::free(p);
-  } else {
-    munmap(p, bytes);
-  }
-}
+void FreePixelMemory(void* p, size_t bytes) noexcept;
+
+// A block whose memory another process can map through its file.
+struct SharedPixelBlock {
+  uint64_t Id = 0;   // never given to another block, unlike the file descriptor
+  size_t Bytes = 0;  // the file's size
+};
+
+// Makes the mapped block that starts at base (a bitmap's Bits())
+// shareable, the first time by moving its pixels into a memory file mapped
+// at the same address. Only blocks that are shown pay for that: pages of a
+// memory file are slower to fault in than anonymous ones. nullopt for small
+// blocks, addresses inside a block, and where the system gives no memory
+// file. No thread may write the block meanwhile.
+std::optional<SharedPixelBlock> SharePixelBlock(const void* base);
+
+// The block at base if it has been made shareable; nullopt otherwise. Any
+// thread.
+std::optional<SharedPixelBlock> FindSharedPixelBlock(const void* base);
+
+// A new descriptor (close-on-exec) of the memory file of block id at base;
+// -1 when that block is gone. The caller owns it.
+int DuplicatePixelBlockFd(const void* base, uint64_t id);
 
 }  // namespace glimmer

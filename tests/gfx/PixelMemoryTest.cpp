@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <thread>
+#include <vector>
+
+#include "gfx/Bitmap32.h"
+#include "gfx/PixelMemory.h"
+
+namespace glimmer {
+namespace {
+
+// 1024 x 1024 pixels: exactly the size from which blocks are mapped.
+constexpr int kW = 1024;
+constexpr int kH = 1024;
+
+size_t OpenFiles() {
+  size_t n = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+  return n;
+}
+
+void Paint(Bitmap32& b, Pixel seed) {
+  for (int y = 0; y < b.Height(); y += 7)
+    for (int x = 0; x < b.Width(); x += 5) b.Set(x, y, seed + static_cast<Pixel>(y * b.Width() + x));
+}
+
+bool Painted(const Bitmap32& b, Pixel seed) {
+  for (int y = 0; y < b.Height(); y += 7)
+    for (int x = 0; x < b.Width(); x += 5)
+      if (b.At(x, y) != seed + static_cast<Pixel>(y * b.Width() + x)) return false;
+  return true;
+}
+
+// A block made shareable keeps its address and pixels, and another mapping
+// of its file sees what is drawn afterwards: what the X server reads is what
+// was drawn.
+TEST(PixelMemoryTest, ABlockMadeShareableStaysInPlaceAndIsSeenThroughItsFile) {
+  Bitmap32 b(kW, kH);
+  EXPECT_FALSE(FindSharedPixelBlock(b.Bits()).has_value()) << "shared before it was asked";
+  Paint(b, 0xFF000000u);
+  const Pixel* base = b.Bits();
+  const std::optional<SharedPixelBlock> block = SharePixelBlock(base);
+  ASSERT_TRUE(block.has_value());
+  EXPECT_EQ(b.Bits(), base);
+  EXPECT_TRUE(Painted(b, 0xFF000000u));
+  EXPECT_EQ(b.At(kW - 1, kH - 1), 0u);
+  EXPECT_GE(block->Bytes, static_cast<size_t>(b.Stride()) * kH);
+  EXPECT_EQ(SharePixelBlock(base)->Id, block->Id);
+  EXPECT_EQ(FindSharedPixelBlock(base)->Id, block->Id);
+
+  b.Set(5, 700, 0x01234567u);
+  const int fd = DuplicatePixelBlockFd(base, block->Id);
+  ASSERT_GE(fd, 0);
+  struct stat st {};
+  ASSERT_EQ(fstat(fd, &st), 0);
+  EXPECT_EQ(static_cast<size_t>(st.st_size), block->Bytes);
+  void* view = mmap(nullptr, block->Bytes, PROT_READ, MAP_SHARED, fd, 0);
+  ASSERT_NE(view, MAP_FAILED);
+  EXPECT_EQ(static_cast<const Pixel*>(view)[700 * kW + 5], 0x01234567u);
+  EXPECT_EQ(static_cast<const Pixel*>(view)[7 * kW + 10], 0xFF000000u + 7 * kW + 10);
+  munmap(view, block->Bytes);
+  close(fd);
+}
+
+TEST(PixelMemoryTest, SmallBlocksAndInnerAddressesCannotBeShared) {
+  Bitmap32 small(kW, kH - 1);
+  EXPECT_FALSE(SharePixelBlock(small.Bits()).has_value());
+  Bitmap32 large(kW, kH);
+  EXPECT_FALSE(SharePixelBlock(large.Row(1)).has_value());
+  EXPECT_FALSE(SharePixelBlock(nullptr).has_value());
+  EXPECT_FALSE(FindSharedPixelBlock(large.Bits()).has_value());
+  EXPECT_EQ(DuplicatePixelBlockFd(small.Bits(), 1), -1);
+  EXPECT_EQ(DuplicatePixelBlockFd(large.Bits(), 1), -1);
+}
+
+// A freed block leaves the registry and closes its file; a new block, even
+// at the same address, has a new id, so that a segment attached for the old
+// one is never taken for it.
+TEST(PixelMemoryTest, FreedBlockIsForgottenAndIdsAreNotReused) {
+  const size_t filesBefore = OpenFiles();
+  const void* base = nullptr;
+  uint64_t id = 0;
+  {
+    Bitmap32 b(kW, kH);
+    base = b.Bits();
+    id = SharePixelBlock(base)->Id;
+    EXPECT_EQ(OpenFiles(), filesBefore + 1);
+  }
+  EXPECT_EQ(OpenFiles(), filesBefore);
+  EXPECT_FALSE(FindSharedPixelBlock(base).has_value());
+  EXPECT_EQ(DuplicatePixelBlockFd(base, id), -1);
+  Bitmap32 again(kW, kH);
+  const std::optional<SharedPixelBlock> next = SharePixelBlock(again.Bits());
+  ASSERT_TRUE(next.has_value());
+  EXPECT_NE(next->Id, id);
+  EXPECT_EQ(DuplicatePixelBlockFd(again.Bits(), id), -1);
+}
+
+// Workers allocate, share and free their bitmaps at the same time.
+TEST(PixelMemoryTest, BlocksOfSeveralThreadsAreSharedEachWithItsOwnPixels) {
+  std::vector<std::thread> threads;
+  std::vector<int> failures(4, 0);
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([t, &failures] {
+      for (int i = 0; i < 10; ++i) {
+        Bitmap32 b(kW, kH + i);
+        const Pixel seed = static_cast<Pixel>(t) << 24;
+        Paint(b, seed);
+        const std::optional<SharedPixelBlock> block = SharePixelBlock(b.Bits());
+        if (!block || block->Bytes < static_cast<size_t>(b.Stride()) * b.Height() || !Painted(b, seed)) ++failures[t];
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(failures, std::vector<int>(4, 0));
+}
+
+}  // namespace
+}  // namespace glimmer
