@@ -166,15 +166,17 @@ void TTransThread::Execute() {
   WorkBuffer = Bitmap32();
 }
 
-// A spare buffer is cleared here rather than the fresh one faulted in page
-// by page while the first frame is drawn.
+// A spare buffer rather than the fresh one, which would be faulted in page by
+// page while the first frame is drawn. It needs no clearing: every family
+// writes the pixels of the work buffer that it publishes (region frames start
+// from a copy of the old picture).
 void TTransThread::PrepareWork() {
   Bitmap32 spare = TheDriver().TakeSpare();
   if (spare.CapacityBytes() < WorkBuffer.CapacityBytes()) {
     TheDriver().GiveSpare(std::move(spare));
     return;
   }
-  spare.SetSize(PicWidth, PicHeight);
+  spare.SetSizeUninit(PicWidth, PicHeight);
   WorkBuffer = std::move(spare);
 }
 

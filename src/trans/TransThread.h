@@ -35,8 +35,9 @@ TransState& Trans();
 class TTransThread : public FrameSink {
  public:
   // Runs on the caller's (main) thread: copies the picture, allocates the
-  // zeroed WorkBuffer and reserves the target's snapshot; the old picture
-  // itself is taken on the worker (TakeOldPicture).
+  // zeroed WorkBuffer (the worker may trade it for an ended transition's
+  // buffer) and reserves the target's snapshot; the old picture itself is
+  // taken on the worker (TakeOldPicture).
   TTransThread(int effectNo, const TransEnv& env, const Bitmap32& picture, int delay);
   // Takes the picture over instead of copying it.
   TTransThread(int effectNo, const TransEnv& env, Bitmap32&& picture, int delay);
@@ -78,7 +79,7 @@ class TTransThread : public FrameSink {
 
  private:
   EffectFramesPtr FramesFor(EffectFamily family, int sub);
-  // Worker: a zeroed WorkBuffer from an ended transition's buffers.
+  // Worker: WorkBuffer from an ended transition's buffers.
   void PrepareWork();
   int EffectNo = 0;
   Bitmap32 NewPicture;
