@@ -193,7 +193,7 @@ void TImage32::PublishFrame(MainThreadInvoker& invoker, Bitmap32& frame) {
 void TImage32::KeepShownFrame(Bitmap32& frame) {
   std::lock_guard lock(channel_->mutex);
   if (changes_ != publishedAt_ || !screen_.HasSize(frame.Width(), frame.Height()) || screen_.Empty()) return;
-  std::swap(kept_, frame);
+  std::swap(kept_, frame);  // a kept frame not taken goes back as a spare
   keptAt_ = changes_;
 }
 
@@ -236,6 +236,7 @@ void TImage32::ReserveSnapshot(Bitmap32& out, int width, int height) {
   TakeReservedSnapshot();
   if (keptAt_ == changes_ && kept_.HasSize(width, height)) {
     std::swap(out, kept_);
+    kept_ = Bitmap32();  // out's former buffer, if it had one, is not held on to
     keptAt_ = UINT64_MAX;
     return;
   }

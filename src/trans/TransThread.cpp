@@ -36,7 +36,7 @@ struct Driver {
   // slide's frame), so that neither is faulted in afresh each time.
   std::mutex spareMutex;
   std::vector<Bitmap32> spares;
-  static constexpr size_t kMaxSpares = 3;
+  static constexpr size_t kMaxSpares = 2;
 
   Bitmap32 TakeSpare() {
     std::lock_guard lock(spareMutex);
@@ -109,10 +109,12 @@ TTransThread::TTransThread(int effectNo, const TransEnv& env, Bitmap32&& picture
       PicWidth(NewPicture.Width()),
       PicHeight(NewPicture.Height()),
       env_(env) {
-  OldPicture = TheDriver().TakeSpare();
   WorkBuffer.SetSize(PicWidth, PicHeight);
-  // Last, so that a reservation is never left behind by a throw here.
+  // Last, so that a reservation is never left behind by a throw here. A
+  // target may fill the buffer at once (a kept final frame); otherwise it
+  // is filled later, into an ended transition's buffer.
   env_.Target->ReserveSnapshot(OldPicture, PicWidth, PicHeight);
+  if (OldPicture.CapacityBytes() == 0) OldPicture = TheDriver().TakeSpare();
 }
 
 TTransThread::~TTransThread() {
