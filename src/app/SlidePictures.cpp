@@ -191,9 +191,13 @@ void SlidePictures::PrepareSlide(const SlidePlan& plan, std::function<void()> do
   if (!job->Picture) {
     job->Request = Request(plan.Index, plan.Stretch);
     // The preparation's own buffers count against the budget while it runs:
-    // as much as the last one needed (decoding buffer and result).
+    // as much as the last one needed (decoding buffer and result). So do the
+    // frames held beside the cache so that frames are shown without copies:
+    // the screen's second buffer, the kept final frame and the spares.
     prefetcher_.Wait();
-    cache_->Reserve(scratch_->Pixels.CapacityBytes() + lastPreparedBytes_);
+    constexpr size_t kHeldFrames = 4;
+    const size_t frameBytes = static_cast<size_t>(frameWidth_) * frameHeight_ * sizeof(Pixel);
+    cache_->Reserve(scratch_->Pixels.CapacityBytes() + lastPreparedBytes_ + kHeldFrames * frameBytes);
   }
   if (plan.Target || !PlacementDraws(plan.Stretch)) {
     job->Frame = TakeBuffer();
