@@ -103,6 +103,15 @@ void TImage32::EnsureScreen() {
   screen_.Clear(background_);
 }
 
+// Every change of the screen goes through here: the reserved snapshot is
+// taken first and the change is counted (a kept frame is then out of date).
+Rect TImage32::ChangeScreenLocked(const std::function<Rect(Bitmap32&)>& change) {
+  TakeReservedSnapshot();
+  ++changes_;
+  EnsureScreen();
+  return Intersect(change(screen_), screen_.BoundsRect());
+}
+
 void TImage32::Present(const Rect& r) {
   if (!r.IsEmpty() && OnPresent) OnPresent(r);
 }
@@ -113,11 +122,10 @@ void TImage32::Repaint() {
   {
     std::lock_guard lock(channel_->mutex);
     if (viewWidth_ <= 0 || viewHeight_ <= 0) return;
-    TakeReservedSnapshot();
-    ++changes_;
-    EnsureScreen();
-    glimmer::CopyRect(screen_, 0, 0, Bitmap, Bitmap.BoundsRect());
-    changed = Intersect(Bitmap.BoundsRect(), screen_.BoundsRect());
+    changed = ChangeScreenLocked([this](Bitmap32& screen) {
+      glimmer::CopyRect(screen, 0, 0, Bitmap, Bitmap.BoundsRect());
+      return Bitmap.BoundsRect();
+    });
   }
   Present(changed);
 }
@@ -127,11 +135,10 @@ void TImage32::CopyRect(const Rect& dstRect, const Bitmap32& src, const Rect& sr
   {
     std::lock_guard lock(channel_->mutex);
     if (viewWidth_ <= 0 || viewHeight_ <= 0) return;
-    TakeReservedSnapshot();
-    ++changes_;
-    EnsureScreen();
-    StretchCopy(screen_, dstRect, src, srcRect);
-    changed = Intersect(dstRect, screen_.BoundsRect());
+    changed = ChangeScreenLocked([&](Bitmap32& screen) {
+      StretchCopy(screen, dstRect, src, srcRect);
+      return dstRect;
+    });
   }
   Present(changed);
 }
@@ -144,10 +151,7 @@ void TImage32::PublishChange(MainThreadInvoker& invoker, const std::function<Rec
     std::unique_lock lock(channel_->mutex);
     channel_->painted.wait(lock, [this] { return !channel_->pending; });
     if (viewWidth_ <= 0 || viewHeight_ <= 0) return;
-    TakeReservedSnapshot();
-    ++changes_;
-    EnsureScreen();
-    const Rect changed = Intersect(change(screen_), screen_.BoundsRect());
+    const Rect changed = ChangeScreenLocked(change);
     publishedAt_ = changes_;
     if (changed.IsEmpty()) return;
     present->Arm(changed);

@@ -88,6 +88,9 @@ class TImage32 final : public TransTarget {
   void SnapshotLocked(Bitmap32& out, int width, int height) const;
   void TakeReservedSnapshot();
   void Present(const Rect& r);
+  // Under the channel's lock, with a view: change(screen) draws and returns
+  // the rectangle it drew; returns that rectangle within the screen.
+  Rect ChangeScreenLocked(const std::function<Rect(Bitmap32&)>& change);
   // Worker side of a publication: waits until the one before has been shown,
   // lets change(screen) change the screen (false: nothing to show) and posts
   // the showing of the changed rectangle.
