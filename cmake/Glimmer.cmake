@@ -25,3 +25,18 @@ function(glimmer_test name)
   target_link_libraries(${name}_tests PRIVATE ${ARG_DEPS} glimmer_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST PROPERTIES ENVIRONMENT "${ARG_ENV}" TIMEOUT 600)
 endfunction()
+
+# glimmer_split_debug(target): after each link the program's debug data moves
+# into TARGET.debug beside it (found by debuggers through its debug link), so
+# that the program itself stays small whatever the build type. The player is
+# copied into every saver, and a saver should be its package plus the bare
+# program.
+find_program(GLIMMER_OBJCOPY NAMES ${CMAKE_OBJCOPY} objcopy REQUIRED)
+function(glimmer_split_debug target)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${GLIMMER_OBJCOPY} --only-keep-debug $<TARGET_FILE:${target}> $<TARGET_FILE:${target}>.debug
+    COMMAND ${GLIMMER_OBJCOPY} --strip-debug --add-gnu-debuglink=$<TARGET_FILE:${target}>.debug
+            $<TARGET_FILE:${target}>
+    WORKING_DIRECTORY $<TARGET_FILE_DIR:${target}>
+    VERBATIM)
+endfunction()

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "app/QtEventMapper.h"
+#include "app/QtImageWidget.h"
 #include "app/SaverForm.h"
 #include "platform/FramePresenter.h"
 #include "platform/qt/ForeignWindow.h"
@@ -20,22 +21,6 @@ namespace glimmer {
 
 class TSSWindow;
 class MessageBox;
-
-// Shows a TImage32's screen pixels; each published rectangle is repainted
-// at once.
-class QtImageWidget final : public QWidget {
- public:
-  QtImageWidget(TImage32& image, QWidget* parent);
-  void SetColor(const QColor& color);
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
-
- private:
-  TImage32& image_;
-  QColor color_{Qt::black};
-};
 
 // A picture stretched over the whole widget.
 class QtPictureWidget final : public QWidget {

@@ -14,7 +14,7 @@
 #include <QTabWidget>
 #include <cstdio>
 
-#include "app/QtSaverForm.h"
+#include "app/QtImageWidget.h"
 #include "config/AboutWindow.h"
 #include "config/ClickLabel.h"
 #include "config/ConfigLook.h"

@@ -94,9 +94,11 @@ struct Monitor {
 
 class DaemonOnXvfb : public PlayerOnXvfb {
  protected:
+  // The daemon's programs, which scripts/setup installs.
+  virtual std::vector<std::string> DaemonPrograms() const { return {"xscreensaver", "xscreensaver-command"}; }
   void SetUp() override {
-    if (!OnPath("xscreensaver") || !OnPath("xscreensaver-command"))
-      GTEST_SKIP() << "xscreensaver is not installed (scripts/setup installs it)";
+    for (const std::string& program : DaemonPrograms())
+      if (!OnPath(program)) GTEST_SKIP() << program << " is not installed (scripts/setup installs it)";
     PlayerOnXvfb::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     home_ = dir_ / "home";
@@ -112,8 +114,8 @@ class DaemonOnXvfb : public PlayerOnXvfb {
                  {});
         user = getpwnam(kDaemonUser);  // another test may have made it meanwhile
       }
-      if (user == nullptr) GTEST_SKIP() << "running as root and cannot create the user " << kDaemonUser << " for xscreensaver";
-      if (!OnPath("setpriv")) GTEST_SKIP() << "running as root without setpriv to start xscreensaver as another user";
+      if (user == nullptr) GTEST_SKIP() << "running as root and cannot create the user " << kDaemonUser << " for the daemon";
+      if (!OnPath("setpriv")) GTEST_SKIP() << "running as root without setpriv to start the daemon as another user";
       runAs_ = {"setpriv", "--reuid=" + std::to_string(user->pw_uid), "--regid=" + std::to_string(user->pw_gid),
                 "--clear-groups", "--"};
       for (const auto& entry : fs::recursive_directory_iterator(home_))
@@ -274,6 +276,164 @@ TEST_F(DaemonOnTwoMonitors, OneCopyPerMonitorEachAtItsSize) {
   if (HasFatalFailure()) return;
   ExpectSlideshowOnEachMonitor({{0, 0, 1280, 720}, {1280, 0, 800, 600}}, 2080, 720);
   DeactivateAndExpectCleanEnd(2);
+}
+
+// Three solid pictures that fill any window and change every second.
+PackageContent ChangingPictures() {
+  PackageContent c = PicturePackage(3);
+  c.Trailer.Stretch = 1;
+  c.Trailer.Seconds = 1;
+  return c;
+}
+
+// The slideshow fills the screen and changes picture; the player's windows
+// are all inside another program's window.
+void ExpectSlideshowInsideTheDaemonsWindow(VirtualDisplay& display, const std::string& program,
+                                           const std::string& daemonLog) {
+  const Monitor m{0, 0, 1280, 720};
+  auto filled = [&](const Bitmap32& s) {
+    const int i = PaletteIndex(s.At(m.W / 2, m.H / 2));
+    return i >= 0 && s.At(1, 1) == Palette(i) && s.At(m.W - 2, m.H - 2) == Palette(i) ? i : -1;
+  };
+  int first = -1;
+  ASSERT_TRUE(WaitForScreen(display, [&](const Bitmap32& s) { return (first = filled(s)) >= 0; },
+                            std::chrono::seconds(30)))
+      << "the pictures did not fill the daemon's window\n" << Slurp(daemonLog);
+  EXPECT_TRUE(WaitForScreen(display, [&](const Bitmap32& s) { const int now = filled(s); return now >= 0 && now != first; },
+                            std::chrono::seconds(15)))
+      << "the slideshow did not go on";
+  const std::vector<int> depths = DepthsOfWindowsOf(display.Dpy(), program);
+  EXPECT_EQ(std::count(depths.begin(), depths.end(), 1), 0) << "the player showed a top-level window of its own";
+  EXPECT_GE(std::count_if(depths.begin(), depths.end(), [](int d) { return d > 1; }), 1)
+      << "the player's window is not inside the daemon's";
+}
+
+// The temporary folders in dir of any of the processes.
+int TempFoldersOf(const fs::path& dir, const std::set<pid_t>& pids) {
+  int n = 0;
+  for (const auto& entry : fs::directory_iterator(dir))
+    for (pid_t pid : pids)
+      if (entry.path().filename().string().rfind("glimmerbox-" + std::to_string(pid) + "-", 0) == 0) ++n;
+  return n;
+}
+
+// Waits up to limit for every process running path to end; how long it took.
+std::chrono::milliseconds WaitForNoProcess(const std::string& path, std::chrono::milliseconds limit) {
+  const auto start = SteadyClock::now();
+  while (!ProcessesRunning(path).empty() && SteadyClock::now() - start < limit)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  return std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - start);
+}
+
+// mate-screensaver 1.26 lists savers from the Screensaver entries of
+// applications/screensavers and runs them only from /usr/libexec/xscreensaver
+// (or its own folders), so the saver is installed with `install --system`
+// into the real tree (as root; uninstalled at the end) and chosen through the
+// daemon's gsettings: mode single, themes ['screensavers-NAME']. The daemon
+// runs in a D-Bus session of its own, as an unprivileged user, and starts the
+// saver with its reduced environment (no TMPDIR: the folder goes to /tmp).
+class MateScreensaverOnXvfb : public DaemonOnXvfb {
+ protected:
+  std::vector<std::string> DaemonPrograms() const override {
+    return {"mate-screensaver", "mate-screensaver-command", "dbus-daemon", "gsettings"};
+  }
+  void SetUp() override {
+    if (geteuid() != 0)
+      GTEST_SKIP() << "mate-screensaver runs savers only from /usr/libexec/xscreensaver: installing one there needs root";
+    name_ = "glimmerbox-test-" + std::to_string(getpid());
+    DaemonOnXvfb::SetUp();
+  }
+  // The saver leaves the system's folders even when the test failed.
+  void TearDown() override {
+    if (daemon_) daemon_->Stop();
+    daemon_.reset();
+    if (installed_) {
+      EXPECT_EQ(RunToEnd({GLIMMERBOX_TOOL_PATH, "uninstall", "--system", name_}, {"DESTDIR="}, ToolLog()), 0);
+    }
+    if (bus_) bus_->Stop();
+    bus_.reset();
+    DaemonOnXvfb::TearDown();
+  }
+  std::string Saver() const { return "/usr/libexec/xscreensaver/" + name_; }
+  std::string ToolLog() const { return (dir_ / "tool.log").string(); }
+  std::vector<std::string> MateEnv() const {
+    std::vector<std::string> env = UserEnv();
+    env.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + (home_ / "run/bus").string());
+    env.push_back("GSETTINGS_BACKEND=keyfile");
+    return env;
+  }
+
+  std::string name_;
+  bool installed_ = false;
+  std::unique_ptr<Child> bus_;
+};
+
+TEST_F(MateScreensaverOnXvfb, RunsTheSystemSaverChosenByItsThemeInItsWindow) {
+  const std::string saver = MakeSaver(ChangingPictures(), name_ + ".scr");
+  const std::string log = (dir_ / "tool.log").string();
+  ASSERT_EQ(RunToEnd({GLIMMERBOX_TOOL_PATH, "install", "--system", saver}, {"DESTDIR="}, log), 0) << Slurp(log + ".err");
+  installed_ = true;
+  ASSERT_TRUE(fs::exists("/usr/share/applications/screensavers/" + name_ + ".desktop"));
+
+  for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
+           {"mode", "single"}, {"themes", "['screensavers-" + name_ + "']"}, {"lock-enabled", "false"},
+           {"idle-activation-enabled", "false"}}) {
+    ASSERT_EQ(RunToEnd(AsUser({"gsettings", "set", "org.mate.screensaver", key, value}), MateEnv(), log), 0)
+        << Slurp(log + ".err");
+  }
+  bus_ = std::make_unique<Child>(AsUser({"dbus-daemon", "--session", "--nofork", "--nopidfile",
+                                          "--address=unix:path=" + (home_ / "run/bus").string()}),
+                                 UserEnv(), (dir_ / "bus.err").string());
+  const std::string daemonLog = (dir_ / "daemon.err").string();
+  daemon_ = std::make_unique<Child>(AsUser({"mate-screensaver", "--no-daemon"}), MateEnv(), daemonLog,
+                                    (dir_ / "daemon.log").string());
+  const auto end = SteadyClock::now() + std::chrono::seconds(30);
+  while (RunToEnd(AsUser({"mate-screensaver-command", "--activate"}), MateEnv(), ToolLog()) != 0) {
+    ASSERT_TRUE(daemon_->Running()) << Slurp(daemonLog);
+    ASSERT_LT(SteadyClock::now(), end) << "mate-screensaver did not answer\n" << Slurp(daemonLog);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  ExpectSlideshowInsideTheDaemonsWindow(*display_, name_, daemonLog);
+  if (HasFatalFailure()) return;
+
+  const std::set<pid_t> players = ProcessesRunning(Saver());
+  ASSERT_EQ(players.size(), 1u) << "copies of the player running";
+  ASSERT_EQ(TempFoldersOf("/tmp", players), 1) << "the player's temporary folder is not in /tmp";
+  ASSERT_EQ(RunToEnd(AsUser({"mate-screensaver-command", "--deactivate"}), MateEnv(), ToolLog()), 0);
+  const std::chrono::milliseconds took = WaitForNoProcess(Saver(), std::chrono::seconds(5));
+  EXPECT_TRUE(ProcessesRunning(Saver()).empty()) << "the player outlived the deactivation";
+  EXPECT_LE(took.count(), 2000) << "the player took " << took.count() << " ms to end";
+  EXPECT_EQ(TempFoldersOf("/tmp", players), 0) << "a temporary folder was left behind";
+}
+
+// xsecurelock runs the saver that XSECURELOCK_SAVER names (here the user's
+// installed copy) in each monitor's window; when xsecurelock ends, so does
+// the saver, and its temporary folder goes with it.
+class XsecurelockOnXvfb : public DaemonOnXvfb {
+ protected:
+  std::vector<std::string> DaemonPrograms() const override { return {"xsecurelock"}; }
+};
+
+TEST_F(XsecurelockOnXvfb, ShowsTheInstalledSaverAndEndsWithIt) {
+  const std::string saver = MakeSaver(ChangingPictures(), std::string(kSaverName) + ".scr");
+  const std::string log = (dir_ / "tool.log").string();
+  ASSERT_EQ(RunToEnd(AsUser({GLIMMERBOX_TOOL_PATH, "install", saver}), UserEnv(), log), 0) << Slurp(log);
+  std::vector<std::string> env = UserEnv();
+  env.push_back("XSECURELOCK_SAVER=" + Installed());
+  env.push_back("XSECURELOCK_NO_COMPOSITE=1");
+  const std::string daemonLog = (dir_ / "daemon.err").string();
+  daemon_ = std::make_unique<Child>(AsUser({"xsecurelock"}), env, daemonLog, (dir_ / "daemon.log").string());
+  ExpectSlideshowInsideTheDaemonsWindow(*display_, kSaverName, daemonLog);
+  if (HasFatalFailure()) return;
+  const std::set<pid_t> players = ProcessesRunning(Installed());
+  ASSERT_EQ(players.size(), 1u);
+  ASSERT_EQ(PlayerTempFolders(dir_ / "tmp"), 1);
+
+  daemon_->Stop();
+  EXPECT_FALSE(daemon_->Running());
+  WaitForNoProcess(Installed(), std::chrono::seconds(5));
+  EXPECT_TRUE(ProcessesRunning(Installed()).empty()) << "the player outlived xsecurelock";
+  EXPECT_EQ(PlayerTempFolders(dir_ / "tmp"), 0) << "a temporary folder was left behind";
 }
 
 #endif

@@ -137,6 +137,42 @@ TEST_F(PlayerOnXvfb, HostedEndsCleanlyOnEachSignal) {
   }
 }
 
+// The player's temporary folders in /tmp (no TMPDIR) made by process pid.
+int TempFoldersOf(pid_t pid) {
+  int n = 0;
+  const std::string prefix = "glimmerbox-" + std::to_string(pid) + "-";
+  for (const auto& entry : fs::directory_iterator("/tmp"))
+    if (entry.path().filename().string().rfind(prefix, 0) == 0) ++n;
+  return n;
+}
+
+// mate-screensaver starts a saver with a reduced environment: DISPLAY, HOME,
+// PATH, the language and XSCREENSAVER_WINDOW, but no XDG_RUNTIME_DIR, no
+// TMPDIR and no XDG folders. The slideshow still plays in the window, and
+// SIGTERM ends it with nothing left in /tmp.
+TEST_F(PlayerOnXvfb, HostedInTheReducedEnvironmentOfMateScreensaver) {
+  const std::string saver = MakeSaver(SixteenByTenPackage());
+  fs::create_directories(dir_ / "home");
+  Display* dpy = display_->Dpy();
+  const Window host = PlainWindow(dpy, 100, 100, 480, 300);
+  Child player({"env", "-i", "DISPLAY=" + display_->Name(), "HOME=" + (dir_ / "home").string(),
+                "PATH=/usr/local/bin:/usr/bin:/bin", "LANG=C.UTF-8", "XSCREENSAVER_WINDOW=" + Hex(host), saver, "-root"},
+               {}, (dir_ / "player.err").string());
+  std::set<int> seen;
+  ASSERT_TRUE(WaitForScreen(
+      [&](const Bitmap32& s) {
+        if (FittedPicture(480, 300, 0)(s)) seen.insert(PaletteIndex(s.At(240, 150)));
+        return seen.size() >= 2;
+      },
+      std::chrono::seconds(20), host, 480, 300))
+      << "the slideshow did not play in the window\n" << Slurp((dir_ / "player.err").string());
+  EXPECT_EQ(TempFoldersOf(player.Pid()), 1) << "the temporary folder belongs in /tmp";
+  ASSERT_EQ(kill(player.Pid(), SIGTERM), 0);
+  ASSERT_TRUE(player.WaitExit(std::chrono::seconds(2)));
+  EXPECT_EQ(player.ExitCode(), 0);
+  EXPECT_EQ(TempFoldersOf(player.Pid()), 0) << "the temporary folder was left behind";
+}
+
 TEST_F(PlayerOnXvfb, ABadOrMissingWindowIdEndsAtOnceWithAMessage) {
   const std::string saver = MakeSaver(SixteenByTenPackage());
   const std::string gone = "0x3ffff00";  // no client has it

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -178,19 +179,91 @@ TEST_F(InstallTest, ABrokenSaverOrBadNameWritesNothing) {
   EXPECT_FALSE(fs::exists(home_ + "/data"));
 }
 
-TEST_F(InstallTest, SystemInstallWritesTheHackDescription) {
-  const std::string dest = dir_.File("root");
-  env_.Set("DESTDIR=" + dest);
-  ASSERT_EQ(Tool(dir_, {"install", "--system", saver_}).code, 0);
-  EXPECT_TRUE(fs::exists(dest + "/usr/libexec/xscreensaver/cafe-show"));
-  const std::string xml = Text(dest + "/usr/share/xscreensaver/config/cafe-show.xml");
-  EXPECT_NE(xml.find("<screensaver name=\"cafe-show\" _label=\"Caf\xC3\xA9 &lt;Show&gt;\">"), std::string::npos) << xml;
-  EXPECT_NE(xml.find("Pictures &amp; music"), std::string::npos) << xml;
-  EXPECT_TRUE(HasProgram(Text(dest + "/etc/X11/app-defaults/XScreenSaver"), "cafe-show"));
-  EXPECT_FALSE(fs::exists(settings_)) << "a system install leaves the user's file alone";
-  ASSERT_EQ(Tool(dir_, {"uninstall", "--system", "cafe-show"}).code, 0);
-  EXPECT_FALSE(fs::exists(dest + "/usr/share/xscreensaver/config/cafe-show.xml"));
-  EXPECT_FALSE(HasProgram(Text(dest + "/etc/X11/app-defaults/XScreenSaver"), "cafe-show"));
+// Every entry under root: its kind, mode, link target or bytes.
+std::map<std::string, std::string> Snapshot(const fs::path& root) {
+  std::map<std::string, std::string> tree;
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    const std::string rel = fs::relative(e.path(), root).string();
+    struct stat st {};
+    lstat(e.path().c_str(), &st);
+    std::string what = std::to_string(st.st_mode) + ":";
+    if (e.is_symlink()) {
+      what += "-> " + fs::read_symlink(e.path()).string();
+    } else if (e.is_regular_file()) {
+      what += Text(e.path().string());
+    }
+    tree[rel] = what;
+  }
+  return tree;
+}
+
+void ExpectValidDesktopEntry(const ScratchDir& dir, const std::string& path) {
+  const test::Result v = test::Run(dir, "desktop-file-validate", {path});
+  EXPECT_EQ(v.code, 0) << path << " (desktop-file-validate comes with scripts/setup):\n" << v.out << v.err;
+  EXPECT_EQ(v.out.find("error:"), std::string::npos) << v.out;
+}
+
+// A system install into a staged root, on an empty root and on one laid out
+// as Debian's xscreensaver leaves it (the app-defaults file a symlink its
+// packages manage): Debian's places, nothing under /etc written, and
+// uninstall gives back the tree as it was, byte for byte.
+TEST_F(InstallTest, SystemInstallTheDebianWayAndUninstallRestoresTheTree) {
+  struct Case {
+    const char* name;
+    bool debianTree;
+  };
+  for (const Case c : {Case{"empty root", false}, Case{"Debian's xscreensaver tree", true}}) {
+    SCOPED_TRACE(c.name);
+    const std::string dest = dir_.File(std::string("root-") + (c.debianTree ? "debian" : "empty"));
+    fs::create_directories(dest);
+    if (c.debianTree) {
+      fs::create_directories(dest + "/etc/X11/app-defaults");
+      Write(dest + "/etc/X11/app-defaults/XScreenSaver-nogl", "*programs:\t\\\n\t\tmaze --root\t\\n\n");
+      fs::create_symlink("XScreenSaver-nogl", dest + "/etc/X11/app-defaults/XScreenSaver");
+      fs::create_directories(dest + "/usr/libexec/xscreensaver");
+      Write(dest + "/usr/libexec/xscreensaver/maze", "\x7f" "ELF maze");
+      fs::create_directories(dest + "/usr/share/xscreensaver/config");
+      Write(dest + "/usr/share/xscreensaver/config/maze.xml", "<screensaver name=\"maze\"/>\n");
+      fs::create_directories(dest + "/usr/share/applications/screensavers");
+      Write(dest + "/usr/share/applications/screensavers/mate-popsquares.desktop", "[Desktop Entry]\n");
+    }
+    const std::map<std::string, std::string> before = Snapshot(dest);
+    env_.Set("DESTDIR=" + dest + "/");  // as make passes it, with the slash
+
+    const test::Result r = Tool(dir_, {"install", "--system", saver_});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(test::ReadBytes(dest + "/usr/libexec/xscreensaver/cafe-show"), test::ReadBytes(saver_));
+    const std::string xml = Text(dest + "/usr/share/xscreensaver/config/cafe-show.xml");
+    EXPECT_NE(xml.find("<screensaver name=\"cafe-show\" _label=\"Caf\xC3\xA9 &lt;Show&gt;\">"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("Pictures &amp; music"), std::string::npos) << xml;
+    const std::string theme = dest + "/usr/share/applications/screensavers/cafe-show.desktop";
+    EXPECT_NE(Text(theme).find("\nExec=/usr/libexec/xscreensaver/cafe-show -root\n"), std::string::npos) << Text(theme);
+    EXPECT_NE(Text(theme).find("\nCategories=Screensaver;\n"), std::string::npos) << Text(theme);
+    ExpectValidDesktopEntry(dir_, theme);
+    const std::string launcher = dest + "/usr/share/applications/glimmerbox-cafe-show.desktop";
+    EXPECT_NE(Text(launcher).find("Exec=\"/usr/libexec/xscreensaver/cafe-show\" /c\n"), std::string::npos);
+    EXPECT_EQ(Text(launcher).find("Screensaver"), std::string::npos) << "a daemon would run the dialog as a saver";
+    ExpectValidDesktopEntry(dir_, launcher);
+    std::map<std::string, std::string> installed = Snapshot(dest);
+    for (const auto& [path, what] : before) {
+      if (path.rfind("etc", 0) == 0) {
+        EXPECT_EQ(installed[path], what) << path << " was written";
+      }
+    }
+    EXPECT_FALSE(fs::exists(settings_)) << "a system install leaves the user's file alone";
+
+    const test::Result u = Tool(dir_, {"uninstall", "--system", "cafe-show"});
+    ASSERT_EQ(u.code, 0) << u.err;
+    EXPECT_EQ(Snapshot(dest), before);
+    EXPECT_EQ(Tool(dir_, {"uninstall", "--system", "cafe-show"}).code, 1);
+  }
+}
+
+TEST_F(InstallTest, TheUsersSettingsEntryIsAValidLauncher) {
+  ASSERT_EQ(Tool(dir_, {"install", saver_}).code, 0);
+  const std::string launcher = home_ + "/data/applications/glimmerbox-cafe-show.desktop";
+  EXPECT_EQ(Text(launcher).find("Screensaver"), std::string::npos);
+  ExpectValidDesktopEntry(dir_, launcher);
 }
 
 TEST_F(InstallTest, HelpExplainsXsecurelock) {

@@ -221,6 +221,38 @@ TEST(PackageTool, DemoBuildsAndReads) {
 
 // The tool says what is wrong (field and offset), not the player's dialog
 // text, and keeps exit status 2.
+#ifdef GLIMMER_PLAYER_EXE
+// The player a saver is a copy of carries no debug data, whatever the build
+// type, so a saver is its package plus the bare program. strip, as packaging
+// tools run it, takes the package away; inspect and extract then say so.
+TEST(PackageTool, SaversAreSmallAndAStrippedOneSaysItLostItsPackage) {
+  ScratchDir dir;
+  const std::string saver = dir.File("demo.scr");
+  ASSERT_EQ(Tool(dir, {"build", "--demo", "-o", saver, "--stub", GLIMMER_PLAYER_EXE}).code, 0);
+  const auto player = ReadBytes(GLIMMER_PLAYER_EXE);
+  EXPECT_LT(player.size(), 3u << 20) << "the player carries debug data";
+  const auto bytes = ReadBytes(saver);
+  ASSERT_GT(bytes.size(), player.size());
+  EXPECT_TRUE(std::equal(player.begin(), player.end(), bytes.begin()));
+
+  const std::string stripped = dir.File("stripped.scr");
+  WriteBytes(stripped, bytes);
+  ASSERT_EQ(test::Run(dir, "strip", {stripped}).code, 0);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"inspect", stripped}, {"extract", stripped, dir.File("out")}}) {
+    const Result r = Tool(dir, args);
+    EXPECT_EQ(r.code, 2) << args[0];
+    EXPECT_NE(r.err.find(": broken package: the package was cut off (stripped?)"), std::string::npos)
+        << args[0] << ": " << r.err;
+  }
+  // A saver cut short elsewhere is still a broken package, with the reason.
+  WriteBytes(stripped, std::vector<uint8_t>(bytes.begin(), bytes.end() - 1000));
+  const Result cut = Tool(dir, {"inspect", stripped});
+  EXPECT_EQ(cut.code, 2);
+  EXPECT_EQ(cut.err.find("stripped?"), std::string::npos) << cut.err;
+}
+#endif
+
 TEST(PackageTool, BrokenPackagesExitTwoNamingTheFieldAndOffset) {
   ScratchDir dir;
   WriteText(dir.File("show.json"), FullManifest(dir).dump());

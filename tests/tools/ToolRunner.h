@@ -35,7 +35,9 @@ struct Limits {
   unsigned TimeoutSeconds = 0;  // SIGALRM ends a tool that hangs
 };
 
-inline Result Tool(const ScratchDir& dir, const std::vector<std::string>& args, Limits limits = {}) {
+// Runs exe (searched in PATH when it has no slash) with args.
+inline Result Run(const ScratchDir& dir, const std::string& exe, const std::vector<std::string>& args,
+                  Limits limits = {}) {
   const std::string outPath = dir.File("stdout"), errPath = dir.File("stderr");
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -53,11 +55,10 @@ inline Result Tool(const ScratchDir& dir, const std::vector<std::string>& args, 
       ::setrlimit(RLIMIT_AS, &limit);
     }
     if (limits.TimeoutSeconds > 0) ::alarm(limits.TimeoutSeconds);  // kept across exec
-    const std::string exe = ToolPath();
     std::vector<char*> argv{const_cast<char*>(exe.c_str())};
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    ::execv(exe.c_str(), argv.data());
+    ::execvp(exe.c_str(), argv.data());
     ::_exit(127);
   }
   int status = 0;
@@ -69,6 +70,10 @@ inline Result Tool(const ScratchDir& dir, const std::vector<std::string>& args, 
   r.out.assign(out.begin(), out.end());
   r.err.assign(err.begin(), err.end());
   return r;
+}
+
+inline Result Tool(const ScratchDir& dir, const std::vector<std::string>& args, Limits limits = {}) {
+  return Run(dir, ToolPath(), args, limits);
 }
 
 inline void WriteText(const std::string& path, const std::string& text) { WriteBytes(path, Bytes(text)); }

@@ -51,8 +51,9 @@ constexpr const char* kHelp =
     "-o OUT         the saver file (default: the manifest's \"output\", else\n"
     "               MANIFEST.scr; FOLDER.scr; glimmerbox-demo.scr).\n"
     "--stub FILE    the player to copy (default: the manifest's \"stub\", else\n"
-    "               glimmerbox-player beside this tool or in src/app of the build\n"
-    "               tree). It must carry the Glimmerbox player's mark.\n"
+    "               the installed glimmerbox-player in libexec/glimmerbox, else the\n"
+    "               one beside this tool or in the build tree). It must carry the\n"
+    "               Glimmerbox player's mark.\n"
     "--store        store items, masks and music uncompressed (default: zlib).\n"
     "--force        replace OUT even when it is not a saver (by default only an\n"
     "               existing saver is replaced; a folder, device or FIFO never).\n"
@@ -94,11 +95,13 @@ std::string SelfDir() {
   return ec ? std::string() : self.parent_path().string();
 }
 
-// The player beside the tool when installed, or in the build tree.
+// The player where the installation puts it (libexec, found relative to the
+// tool so that any prefix works), else beside the tool, else in the build tree.
 std::string FindPlayer(std::string& looked) {
   const std::string dir = SelfDir();
-  const fs::path candidates[] = {fs::path(dir) / "glimmerbox-player",
-                                 fs::path(dir) / ".." / ".." / "src" / "app" / "glimmerbox-player"};
+  const fs::path candidates[] = {fs::path(dir) / GLIMMERBOX_PLAYER_FROM_TOOL / "glimmerbox-player",
+                                 fs::path(dir) / "glimmerbox-player",
+                                 fs::path(dir) / ".." / ".." / "src" / "player" / "glimmerbox-player"};
   for (const auto& c : candidates) {
     std::error_code ec;
     if (fs::is_regular_file(c, ec)) return fs::weakly_canonical(c, ec).string();

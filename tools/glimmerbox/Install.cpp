@@ -19,6 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kDefaultsFile = "/etc/X11/app-defaults/XScreenSaver";
+constexpr const char* kSystemHacks = "/usr/libexec/xscreensaver";
 
 constexpr const char* kInstallHelp =
     "Usage: glimmerbox install SAVER [--name NAME] [--system]\n"
@@ -38,15 +39,20 @@ constexpr const char* kInstallHelp =
     "NAME is SAVER's file name without its extension, in lower case, unless\n"
     "--name gives one (letters, digits, '-', '_' and '.').\n"
     "\n"
-    "--system   (as root) for every user: the saver goes to\n"
-    "           /usr/libexec/xscreensaver/NAME, its description (name, title and\n"
-    "           about text from the package) to /usr/share/xscreensaver/config/\n"
-    "           NAME.xml, so that xscreensaver-settings lists it with its title,\n"
-    "           the entry to the *programs: list of /etc/X11/app-defaults/XScreenSaver\n"
-    "           and the desktop entry to /usr/share/applications. DESTDIR, when\n"
-    "           set, is put in front of each of these paths (staged installs).\n"
-    "\n"
-    "Then choose it in xscreensaver-settings, or run it now with\n"
+    "--system   (as root) for every user, the way Debian's own hacks are\n"
+    "           installed: the saver goes to /usr/libexec/xscreensaver/NAME, its\n"
+    "           description (name, title and about text from the package) to\n"
+    "           /usr/share/xscreensaver/config/NAME.xml, a screen-saver entry that\n"
+    "           runs it with -root to /usr/share/applications/screensavers/\n"
+    "           NAME.desktop (mate-screensaver and xfce4-screensaver list it from\n"
+    "           there) and the settings entry to /usr/share/applications/\n"
+    "           glimmerbox-NAME.desktop. /etc/X11/app-defaults is never written:\n"
+    "           the xscreensaver packages manage it. xscreensaver runs a hack only\n"
+    "           from a programs: list, so each xscreensaver user lists it in\n"
+    "           ~/.xscreensaver ('glimmerbox install SAVER' does that, or the line\n"
+    "           NAME --root added by hand). DESTDIR, when set, is put in front of\n"
+    "           each of these paths (staged installs).\n"
+    "\n"    "Then choose it in xscreensaver-settings, or run it now with\n"
     "  xscreensaver-command -select N    (N: its place in the list, from 1)\n"
     "The daemon starts it in its own window, one copy per monitor, and ends it\n"
     "with SIGTERM; input, locking and the password stay the daemon's.\n"
@@ -68,7 +74,9 @@ constexpr const char* kUninstallHelp =
     "Undoes 'glimmerbox install': removes the saver's entry from the programs:\n"
     "list of ~/.xscreensaver (every other line stays as it was; the old file is\n"
     "kept as ~/.xscreensaver.bak), the copy in $XDG_DATA_HOME/glimmerbox/savers\n"
-    "and the desktop entry. --system undoes a system-wide install (as root).\n"
+    "and the desktop entry. --system undoes a system-wide install (as root):\n"
+    "the saver, its description and its two desktop entries go, and so do the\n"
+    "folders the install made, so the tree is as it was before.\n"
     "The user's stored settings of the saver stay ('glimmerbox settings SAVER\n"
     "--reset' forgets them).\n"
     "\n"
@@ -93,29 +101,25 @@ fs::path DataHome() {
 
 // Where each piece goes, for one user or for all.
 struct Layout {
+  fs::path Root;      // DESTDIR for a system install (empty for a user)
   fs::path Saver;     // the installed copy
-  fs::path Programs;  // the file with the programs list
-  std::string Resource;
-  fs::path Desktop;
+  fs::path Programs;  // the user's file with the programs list (user only)
+  fs::path Desktop;   // the settings entry
+  fs::path Theme;        // the screen-saver entry of MATE and Xfce (system only)
   fs::path Description;  // the hack's XML (system only)
-  std::string Command;   // how the list runs the copy
 
   static Layout For(const std::string& name, bool system) {
     Layout l;
     if (system) {
-      const fs::path root = Env("DESTDIR").empty() ? fs::path("/") : fs::path(Env("DESTDIR"));
-      l.Saver = root / "usr/libexec/xscreensaver" / name;
-      l.Programs = root / "etc/X11/app-defaults/XScreenSaver";
-      l.Resource = "*programs";
-      l.Desktop = root / "usr/share/applications" / ("glimmerbox-" + name + ".desktop");
-      l.Description = root / "usr/share/xscreensaver/config" / (name + ".xml");
-      l.Command = name;  // the daemon puts its hacks folder first on PATH
+      l.Root = Env("DESTDIR").empty() ? fs::path("/") : fs::path(Env("DESTDIR"));
+      l.Saver = l.Root / fs::path(kSystemHacks).relative_path() / name;
+      l.Desktop = l.Root / "usr/share/applications" / ("glimmerbox-" + name + ".desktop");
+      l.Theme = l.Root / "usr/share/applications/screensavers" / (name + ".desktop");
+      l.Description = l.Root / "usr/share/xscreensaver/config" / (name + ".xml");
     } else {
       l.Saver = DataHome() / "glimmerbox" / "savers" / name;
       l.Programs = Home() / ".xscreensaver";
-      l.Resource = "programs";
       l.Desktop = DataHome() / "applications" / ("glimmerbox-" + name + ".desktop");
-      l.Command = ShellWord(l.Saver.string());
     }
     return l;
   }
@@ -168,6 +172,8 @@ std::string OneLine(const std::string& text) {
   return out;
 }
 
+// The menu entry that opens the saver's settings. Never of the Screensaver
+// category: the daemons that list savers by it would run the dialog as one.
 std::string DesktopEntry(const std::string& title, const fs::path& saver) {
   return "[Desktop Entry]\n"
          "Type=Application\n"
@@ -176,7 +182,24 @@ std::string DesktopEntry(const std::string& title, const fs::path& saver) {
          "Exec=" + DesktopExecWord(saver.string()) + " /c\n"
          "Icon=preferences-desktop-screensaver\n"
          "Terminal=false\n"
-         "Categories=Settings;DesktopSettings;Screensaver;\n";
+         "Categories=Settings;DesktopSettings;\n";
+}
+
+// The entry by which mate-screensaver and xfce4-screensaver list a saver
+// (their themes). The category is reserved to those desktops, hence
+// OnlyShowIn; they list such entries all the same.
+std::string ThemeEntry(const std::string& title, const std::string& name) {
+  const std::string saver = std::string(kSystemHacks) + "/" + name;
+  return "[Desktop Entry]\n"
+         "Type=Application\n"
+         "Name=" + OneLine(title) + "\n"
+         "Comment=A Glimmerbox slideshow\n"
+         "TryExec=" + saver + "\n"
+         "Exec=" + saver + " -root\n"
+         "StartupNotify=false\n"
+         "Terminal=false\n"
+         "Categories=Screensaver;\n"
+         "OnlyShowIn=MATE;XFCE;\n";
 }
 
 std::string HackDescription(const std::string& name, const std::string& title, const std::string& about) {
@@ -187,6 +210,17 @@ std::string HackDescription(const std::string& name, const std::string& title, c
          "\n\nA Glimmerbox slideshow. Its settings: " + XmlEscaped(name) + " /c\n"
          "  </_description>\n"
          "</screensaver>\n";
+}
+
+// The folders above file that are now empty, inside root (never root
+// itself): an uninstall takes away the folders its install made.
+void RemoveEmptyFolders(const fs::path& file, const fs::path& root) {
+  std::error_code ec;
+  for (fs::path dir = file.parent_path();; dir = dir.parent_path()) {
+    const fs::path inside = dir.lexically_relative(root);
+    if (inside.empty() || inside == "." || *inside.begin() == "..") return;
+    if (!fs::is_empty(dir, ec) || ec || !fs::remove(dir, ec)) return;
+  }
 }
 
 void MakeParent(const fs::path& file) {
@@ -239,16 +273,19 @@ int RunInstall(const std::vector<std::string>& args) {
   const Layout layout = Layout::For(name, system);
   // The list is prepared first: a settings file that cannot be read stops
   // the install before anything is written.
-  std::optional<std::string> list = ReadWholeFile(layout.Programs.string());
-  const bool fromDefaults = !list && !system;
-  if (!list) {
-    const std::string defaultsPath = Env("GLIMMERBOX_XSCREENSAVER_DEFAULTS").empty()
-                                         ? std::string(kDefaultsFile)
-                                         : Env("GLIMMERBOX_XSCREENSAVER_DEFAULTS");
-    const std::optional<std::string> defaults = system ? std::nullopt : ReadWholeFile(defaultsPath);
-    list = defaults ? ProgramsFromDefaults(*defaults) : std::string();
+  std::optional<std::string> list;
+  bool fromDefaults = false;
+  if (!system) {
+    list = ReadWholeFile(layout.Programs.string());
+    fromDefaults = !list;
+    if (!list) {
+      const std::string defaultsPath = Env("GLIMMERBOX_XSCREENSAVER_DEFAULTS").empty()
+                                           ? std::string(kDefaultsFile)
+                                           : Env("GLIMMERBOX_XSCREENSAVER_DEFAULTS");
+      const std::optional<std::string> defaults = ReadWholeFile(defaultsPath);
+      list = defaults ? ProgramsFromDefaults(*defaults) : std::string();
+    }
   }
-  const std::string program = system ? name : layout.Saver.string();
 
   MakeParent(layout.Saver);
   WriteFileAtomically(layout.Saver.string(), *bytes, 0755, false);
@@ -258,20 +295,27 @@ int RunInstall(const std::vector<std::string>& args) {
     WriteFileAtomically(layout.Description.string(),
                         HackDescription(name, title, Windows1252ToUtf8(pkg->AboutText())), 0644, false);
     std::cout << "  description  " << layout.Description.string() << "\n";
-  }
-  if (HasProgram(*list, program)) {
+    MakeParent(layout.Theme);
+    WriteFileAtomically(layout.Theme.string(), ThemeEntry(title, name), 0644, false);
+    std::cout << "  screen saver " << layout.Theme.string() << "\n";
+  } else if (HasProgram(*list, layout.Saver.string())) {
     std::cout << "  listed       " << layout.Programs.string() << " (already)\n";
   } else {
     MakeParent(layout.Programs);
-    WriteFileAtomically(layout.Programs.string(), AddProgram(*list, ProgramLine(title, layout.Command + " --root"), layout.Resource),
+    WriteFileAtomically(layout.Programs.string(),
+                        AddProgram(*list, ProgramLine(title, ShellWord(layout.Saver.string()) + " --root"), "programs"),
                         0644, true);
     std::cout << "  listed       " << layout.Programs.string()
               << (fromDefaults ? " (new, from the system's list)" : " (old one kept as .bak)") << "\n";
   }
   MakeParent(layout.Desktop);
-  WriteFileAtomically(layout.Desktop.string(), DesktopEntry(title, system ? fs::path("/usr/libexec/xscreensaver") / name : layout.Saver),
-                      0644, false);
+  WriteFileAtomically(layout.Desktop.string(),
+                      DesktopEntry(title, system ? fs::path(kSystemHacks) / name : layout.Saver), 0644, false);
   std::cout << "  settings     " << layout.Desktop.string() << "\n";
+  if (system) {
+    std::cout << "xscreensaver users list it in ~/.xscreensaver with 'glimmerbox install SAVER', or by\n"
+                 "adding the line '" << name << " --root' to its programs:\n";
+  }
   return 0;
 }
 
@@ -299,18 +343,21 @@ int RunUninstall(const std::vector<std::string>& args) {
 
   const Layout layout = Layout::For(name, system);
   bool found = false;
-  if (const std::optional<std::string> list = ReadWholeFile(layout.Programs.string())) {
-    if (const std::optional<std::string> edited = RemoveProgram(*list, system ? name : layout.Saver.string())) {
-      WriteFileAtomically(layout.Programs.string(), *edited, 0644, true);
-      std::cout << "removed from " << layout.Programs.string() << " (old one kept as .bak)\n";
-      found = true;
+  if (!system) {
+    if (const std::optional<std::string> list = ReadWholeFile(layout.Programs.string())) {
+      if (const std::optional<std::string> edited = RemoveProgram(*list, layout.Saver.string())) {
+        WriteFileAtomically(layout.Programs.string(), *edited, 0644, true);
+        std::cout << "removed from " << layout.Programs.string() << " (old one kept as .bak)\n";
+        found = true;
+      }
     }
   }
-  for (const fs::path& file : {layout.Saver, layout.Desktop, layout.Description}) {
+  for (const fs::path& file : {layout.Saver, layout.Desktop, layout.Theme, layout.Description}) {
     std::error_code ec;
     if (!file.empty() && fs::remove(file, ec)) {
       std::cout << "removed " << file.string() << "\n";
       found = true;
+      if (system) RemoveEmptyFolders(file, layout.Root);
     } else if (ec) {
       throw std::runtime_error("cannot remove " + file.string() + ": " + ec.message());
     }
@@ -322,7 +369,7 @@ int RunUninstall(const std::vector<std::string>& args) {
   return 0;
 }
 
-const CommandRegistrar kInstall("install", "make a saver available to the screen-saver daemon (xscreensaver)", RunInstall);
+const CommandRegistrar kInstall("install", "make a saver available to the screen-saver daemons", RunInstall);
 const CommandRegistrar kUninstall("uninstall", "remove a saver installed with 'install'", RunUninstall);
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "Command.h"
 #include "PackageJson.h"
+#include "SaverFile.h"
 
 namespace glimmer::tool {
 
@@ -19,7 +20,8 @@ int UsageError(const std::string& command, const std::string& message) {
 }
 
 int BrokenPackageError(const std::string& command, const std::string& file, const std::string& detail) {
-  std::cerr << "glimmerbox " << command << ": " << EscapeForTerminal(file) << ": broken package: " << detail << "\n";
+  std::cerr << "glimmerbox " << command << ": " << EscapeForTerminal(file) << ": broken package: "
+            << (PackageCutOff(file) ? kPackageCutOff : detail) << "\n";
   return 2;
 }
 
