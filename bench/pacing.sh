@@ -23,7 +23,7 @@ effects=("$@")
 [ ${#effects[@]} -eq 0 ] && effects=(115 98)
 size=${SIZE:-3840x2160}
 tool=$build/tools/glimmerbox/glimmerbox
-read -r -a players <<<"${PLAYERS:-${PLAYER:-$build/src/app/glimmerbox-player}}"
+read -r -a players <<<"${PLAYERS:-${PLAYER:-$build/src/player/glimmerbox-player}}"
 read -r -a envs <<<"${ENVS:--}"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

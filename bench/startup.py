@@ -71,7 +71,7 @@ def main():
     p.add_argument("--picture", help="the JPEG the many-item savers repeat (default: one made here)")
     a = p.parse_args()
     tool = os.path.join(a.build, "tools/glimmerbox/glimmerbox")
-    players = a.player or [os.path.join(a.build, "src/app/glimmerbox-player")]
+    players = a.player or [os.path.join(a.build, "src/player/glimmerbox-player")]
     work = tempfile.mkdtemp(prefix="glimmer-startup-")
     xvfb = None
     try:
