@@ -32,6 +32,26 @@ struct SwarAccumulator {
 
 }  // namespace
 
+namespace {
+
+// Appends raw (non-negative, not all zero) weights scaled to sum exactly to
+// 256: each weight is the step of the rounded running total, so none is
+// negative however many taps share the 256.
+void AppendNormalised(const std::vector<i128>& raw, std::vector<uint16_t>& out) {
+  i128 total = 0;
+  for (i128 w : raw) total += w;
+  i128 running = 0;
+  int given = 0;
+  for (i128 w : raw) {
+    running += w;
+    const int upTo = static_cast<int>((running * 512 / total + 1) / 2);
+    out.push_back(static_cast<uint16_t>(upTo - given));
+    given = upTo;
+  }
+}
+
+}  // namespace
+
 LinearScaler::Axis LinearScaler::MakeAxis(int srcLen, int dstLen, int from, int to) {
   Axis axis;
   const int n = std::max(to - from, 0);
@@ -45,8 +65,9 @@ LinearScaler::Axis LinearScaler::MakeAxis(int srcLen, int dstLen, int from, int 
   }
   const i128 S = srcLen;
   const i128 D = dstLen;
-  axis.TwoTap = S <= 2 * D;
+  axis.TwoTap = S <= D;
   if (axis.TwoTap) {
+    axis.MaxCount = 2;
     axis.Weights.resize(static_cast<size_t>(n) * 2);
     for (int k = 0; k < n; ++k) {
       const i128 d = from + k;
@@ -73,28 +94,28 @@ LinearScaler::Axis LinearScaler::MakeAxis(int srcLen, int dstLen, int from, int 
     }
     return axis;
   }
-  // Box: destination pixel d covers source [d*S/D, (d+1)*S/D); every source
-  // pixel counts with the length it overlaps (all in units of 1/D).
+  // Reduction: a triangle whose half-width is the reduction factor S/D, so
+  // that it passes what the destination can hold and removes what would
+  // alias. In units of 1/(2D) source pixels the centre of destination pixel d
+  // is (2d+1)S - D, source pixel j sits at 2Dj, and the half-width is 2S.
+  // Taps outside the source are left out and the rest renormalised.
+  std::vector<i128> raw;
   for (int k = 0; k < n; ++k) {
     const i128 d = from + k;
-    const i128 lo = d * S;
-    const i128 hi = (d + 1) * S;
-    const int first = static_cast<int>(lo / D);
-    const int last = static_cast<int>((hi - 1) / D);
-    Tap& t = axis.Taps[k];
-    t.First = first;
-    t.Count = last - first + 1;
-    t.WeightIndex = static_cast<int>(axis.Weights.size());
-    // Weights from rounded cumulative coverage: they sum to exactly 256 and
-    // none is negative, however many pixels a destination pixel covers.
-    i128 covered = 0;
-    int given = 0;
-    for (int j = first; j <= last; ++j) {
-      covered += std::min(hi, (j + 1) * D) - std::max(lo, j * D);
-      const int upTo = static_cast<int>((covered * 512 / S + 1) / 2);
-      axis.Weights.push_back(static_cast<uint16_t>(upTo - given));
-      given = upTo;
+    const i128 centre = (2 * d + 1) * S - D;
+    const i128 lo = std::max<i128>(FloorDiv(centre - 2 * S, 2 * D) + 1, 0);
+    const i128 hi = std::min<i128>(CeilDiv(centre + 2 * S, 2 * D) - 1, S - 1);
+    raw.clear();
+    for (i128 j = lo; j <= hi; ++j) {
+      const i128 distance = 2 * D * j - centre;
+      raw.push_back(2 * S - (distance < 0 ? -distance : distance));
     }
+    Tap& t = axis.Taps[k];
+    t.First = static_cast<int>(lo);
+    t.Count = static_cast<int>(raw.size());
+    t.WeightIndex = static_cast<int>(axis.Weights.size());
+    AppendNormalised(raw, axis.Weights);
+    axis.MaxCount = std::max(axis.MaxCount, t.Count);
     axis.SrcStart = std::min(axis.SrcStart, t.First);
     axis.SrcEnd = std::max(axis.SrcEnd, t.First + t.Count);
   }
@@ -111,10 +132,10 @@ LinearScaler::LinearScaler(const Bitmap32& src, const Rect& dstRect, const Rect&
                     visible_.Right - dstRect.Left);
   yAxis_ = MakeAxis(src.Height(), dstRect.Height(), visible_.Top - dstRect.Top,
                     visible_.Bottom - dstRect.Top);
-  column_.assign(static_cast<size_t>(xAxis_.SrcEnd - xAxis_.SrcStart) + 1, 0);
+  const size_t taps = xAxis_.Taps.size();
   if (xAxis_.TwoTap) {
-    pairWeights_.resize(xAxis_.Taps.size() * 8);
-    for (size_t i = 0; i < xAxis_.Taps.size(); ++i) {
+    pairWeights_.resize(taps * 8);
+    for (size_t i = 0; i < taps; ++i) {
       uint16_t w0 = xAxis_.Weights[i * 2];
       uint16_t w1 = xAxis_.Weights[i * 2 + 1];
       for (int c = 0; c < 4; ++c) {
@@ -122,8 +143,59 @@ LinearScaler::LinearScaler(const Bitmap32& src, const Rect& dstRect, const Rect&
         pairWeights_[i * 8 + 4 + c] = w1;
       }
     }
+  } else {
+    // Every destination pixel gets the same number of taps, a multiple of
+    // four, the missing ones weighing nothing: four source pixels per vector.
+    chunks_ = (xAxis_.MaxCount + 3) / 4;
+    pairWeights_.assign(taps * chunks_ * 16, 0);
+    for (size_t i = 0; i < taps; ++i) {
+      const Tap& t = xAxis_.Taps[i];
+      uint16_t* w = pairWeights_.data() + i * chunks_ * 16;
+      for (int k = 0; k < t.Count; ++k)
+        for (int c = 0; c < 4; ++c) w[k * 4 + c] = xAxis_.Weights[t.WeightIndex + k];
+    }
+  }
+  // Padding after the needed columns for the whole vectors read past the
+  // last tap (their weights are zero).
+  column_.assign(static_cast<size_t>(xAxis_.SrcEnd - xAxis_.SrcStart) + 1 + chunks_ * 4, 0);
+}
+
+namespace {
+
+#if defined(__SSE2__)
+// The weighted sum of Count source rows over 16 bytes at offset b, rounded
+// back to bytes; Count fixed at compile time keeps the weights in registers.
+template <int Count>
+void VerticalSse2(const uint8_t* const* rows, const uint16_t* weights, int bytes, uint8_t* out, int& b) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i half = _mm_set1_epi16(128);
+  __m128i w[Count];
+  for (int k = 0; k < Count; ++k) w[k] = _mm_set1_epi16(static_cast<short>(weights[k]));
+  for (; b + 16 <= bytes; b += 16) {
+    __m128i lo = half;
+    __m128i hi = half;
+    for (int k = 0; k < Count; ++k) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k] + b));
+      lo = _mm_add_epi16(lo, _mm_mullo_epi16(_mm_unpacklo_epi8(a, zero), w[k]));
+      hi = _mm_add_epi16(hi, _mm_mullo_epi16(_mm_unpackhi_epi8(a, zero), w[k]));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + b),
+                     _mm_packus_epi16(_mm_srli_epi16(lo, 8), _mm_srli_epi16(hi, 8)));
   }
 }
+
+// The weighted sum of the four pixels at p (four channels in 16-bit lanes,
+// not yet added across pixel pairs): lanes 0-3 hold p0*w0 + p2*w2, 4-7
+// p1*w1 + p3*w3.
+inline __m128i FourTaps(const Pixel* p, const uint16_t* w) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  return _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(a, zero), _mm_loadu_si128(reinterpret_cast<const __m128i*>(w))),
+                       _mm_mullo_epi16(_mm_unpackhi_epi8(a, zero), _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + 8))));
+}
+#endif
+
+}  // namespace
 
 template <bool Vector>
 void LinearScaler::ScaleRowWith(int y, Pixel* out) {
@@ -141,40 +213,37 @@ void LinearScaler::ScaleRowWith(int y, Pixel* out) {
     uint8_t* dstBytes = reinterpret_cast<uint8_t*>(col);
     int b = 0;
 #if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i half = _mm_set1_epi16(128);
-    if constexpr (!Vector) {
-      // The scalar twin leaves every pixel to the loop after these.
-    } else if (ty.Count == 2) {
-      const uint8_t* r0 = reinterpret_cast<const uint8_t*>(src_.Row(ty.First) + x0);
-      const uint8_t* r1 = reinterpret_cast<const uint8_t*>(src_.Row(ty.First + 1) + x0);
-      const __m128i w0 = _mm_set1_epi16(static_cast<short>(wy[0]));
-      const __m128i w1 = _mm_set1_epi16(static_cast<short>(wy[1]));
-      for (; b + 16 <= bytes; b += 16) {
-        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + b));
-        __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + b));
-        __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(a, zero), w0),
-                                   _mm_mullo_epi16(_mm_unpacklo_epi8(c, zero), w1));
-        __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(a, zero), w0),
-                                   _mm_mullo_epi16(_mm_unpackhi_epi8(c, zero), w1));
-        lo = _mm_srli_epi16(_mm_add_epi16(lo, half), 8);
-        hi = _mm_srli_epi16(_mm_add_epi16(hi, half), 8);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dstBytes + b), _mm_packus_epi16(lo, hi));
-      }
-    } else {
-      for (; b + 16 <= bytes; b += 16) {
-        __m128i lo = zero;
-        __m128i hi = zero;
-        for (int k = 0; k < ty.Count; ++k) {
-          const uint8_t* r = reinterpret_cast<const uint8_t*>(src_.Row(ty.First + k) + x0);
-          const __m128i w = _mm_set1_epi16(static_cast<short>(wy[k]));
-          __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + b));
-          lo = _mm_add_epi16(lo, _mm_mullo_epi16(_mm_unpacklo_epi8(a, zero), w));
-          hi = _mm_add_epi16(hi, _mm_mullo_epi16(_mm_unpackhi_epi8(a, zero), w));
+    if constexpr (Vector) {
+      constexpr int kMaxRows = 8;
+      const uint8_t* rows[kMaxRows];
+      const int count = std::min(ty.Count, kMaxRows);
+      for (int k = 0; k < count; ++k) rows[k] = reinterpret_cast<const uint8_t*>(src_.Row(ty.First + k) + x0);
+      switch (ty.Count) {
+        case 2: VerticalSse2<2>(rows, wy, bytes, dstBytes, b); break;
+        case 3: VerticalSse2<3>(rows, wy, bytes, dstBytes, b); break;
+        case 4: VerticalSse2<4>(rows, wy, bytes, dstBytes, b); break;
+        case 5: VerticalSse2<5>(rows, wy, bytes, dstBytes, b); break;
+        case 6: VerticalSse2<6>(rows, wy, bytes, dstBytes, b); break;
+        case 7: VerticalSse2<7>(rows, wy, bytes, dstBytes, b); break;
+        case 8: VerticalSse2<8>(rows, wy, bytes, dstBytes, b); break;
+        default: {
+          // Larger reductions: the same sum with the weights reloaded per tap.
+          const __m128i zero = _mm_setzero_si128();
+          const __m128i half = _mm_set1_epi16(128);
+          for (; b + 16 <= bytes; b += 16) {
+            __m128i lo = half;
+            __m128i hi = half;
+            for (int k = 0; k < ty.Count; ++k) {
+              const uint8_t* r = reinterpret_cast<const uint8_t*>(src_.Row(ty.First + k) + x0);
+              const __m128i w = _mm_set1_epi16(static_cast<short>(wy[k]));
+              const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + b));
+              lo = _mm_add_epi16(lo, _mm_mullo_epi16(_mm_unpacklo_epi8(a, zero), w));
+              hi = _mm_add_epi16(hi, _mm_mullo_epi16(_mm_unpackhi_epi8(a, zero), w));
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dstBytes + b),
+                             _mm_packus_epi16(_mm_srli_epi16(lo, 8), _mm_srli_epi16(hi, 8)));
+          }
         }
-        lo = _mm_srli_epi16(_mm_add_epi16(lo, half), 8);
-        hi = _mm_srli_epi16(_mm_add_epi16(hi, half), 8);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dstBytes + b), _mm_packus_epi16(lo, hi));
       }
     }
 #endif
@@ -215,6 +284,29 @@ void LinearScaler::ScaleRowWith(int y, Pixel* out) {
     }
     return;
   }
+#if defined(__SSE2__)
+  if constexpr (Vector) {
+    // Two destination pixels per vector, four of their taps at a time.
+    const __m128i half = _mm_set1_epi16(128);
+    const int stride = chunks_ * 16;
+    const uint16_t* pw = pairWeights_.data();
+    for (; i + 1 < n; i += 2) {
+      const Pixel* p0 = col + tx[i].First - x0;
+      const Pixel* p1 = col + tx[i + 1].First - x0;
+      const uint16_t* w0 = pw + i * stride;
+      const uint16_t* w1 = w0 + stride;
+      __m128i s0 = FourTaps(p0, w0);
+      __m128i s1 = FourTaps(p1, w1);
+      for (int c = 1; c < chunks_; ++c) {
+        s0 = _mm_add_epi16(s0, FourTaps(p0 + c * 4, w0 + c * 16));
+        s1 = _mm_add_epi16(s1, FourTaps(p1 + c * 4, w1 + c * 16));
+      }
+      __m128i s = _mm_add_epi16(_mm_unpacklo_epi64(s0, s1), _mm_unpackhi_epi64(s0, s1));
+      s = _mm_srli_epi16(_mm_add_epi16(s, half), 8);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(s, s));
+    }
+  }
+#endif
   for (; i < n; ++i) {
     SwarAccumulator acc;
     const Pixel* p = col + tx[i].First - x0;

@@ -1,7 +1,8 @@
 // Linear-filter scaling of a whole bitmap into a destination rectangle:
-// separable, 8-bit fixed-point weights, vertical pass first. Axes reduced by
-// more than 2x average every covered source pixel (box prefilter) instead of
-// sampling two, so large reductions do not alias.
+// separable, 8-bit fixed-point weights, vertical pass first. An enlarged axis
+// interpolates between the two nearest source pixels; a reduced axis weighs
+// its source pixels by a triangle as wide as the reduction, so fine detail
+// averages out instead of aliasing into moire.
 #pragma once
 
 #include <cstdint>
@@ -35,7 +36,8 @@ class LinearScaler {
   struct Axis {
     int SrcStart = 0;  // lowest source index used
     int SrcEnd = 0;    // one past the highest
-    bool TwoTap = true;
+    bool TwoTap = true;   // not reduced: two neighbours per pixel
+    int MaxCount = 0;     // the most taps of any destination pixel
     std::vector<Tap> Taps;
     std::vector<uint16_t> Weights;
   };
@@ -52,7 +54,10 @@ class LinearScaler {
   Axis xAxis_;
   Axis yAxis_;
   std::vector<Pixel> column_;         // vertical pass output, one padding pixel
-  std::vector<uint16_t> pairWeights_;  // 2-tap horizontal weights, 8 per pixel
+  // Horizontal weights spread over the four channels: 8 per pixel when two
+  // taps, else 16 per chunk of four taps.
+  std::vector<uint16_t> pairWeights_;
+  int chunks_ = 0;  // chunks of four taps per pixel of a reduced axis
 };
 
 enum class ScaleMode {

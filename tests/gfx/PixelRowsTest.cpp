@@ -43,8 +43,9 @@ struct RowKernel {
 };
 
 // The linear scaler's passes: a seven-row source from a and b, of a width
-// that param sets, scaled to n pixels wide and 3 (a box reduction) or 5 (two
-// taps) rows high; row 1 goes to dst.
+// that param sets (reduced up to 5x or enlarged), scaled to n pixels wide and
+// 3 (reduced 2.3x), 5 (reduced 1.4x) or 9 (enlarged) rows high; row 1 goes to
+// dst.
 RowKernel::Fn ScalerRow(bool vector) {
   return [vector](Pixel* d, const Pixel* a, const Pixel* b, size_t n, int param) {
     if (n == 0) return;
@@ -52,7 +53,8 @@ RowKernel::Fn ScalerRow(bool vector) {
     Bitmap32 src(sw, 7);
     for (int y = 0; y < 7; ++y) std::copy(a + y % 4, a + y % 4 + sw, src.Row(y));
     std::copy(b, b + sw, src.Row(3));
-    const Rect rect{0, 0, static_cast<int>(n), param % 2 ? 3 : 5};
+    const int heights[] = {3, 5, 9};
+    const Rect rect{0, 0, static_cast<int>(n), heights[param % 3]};
     LinearScaler scaler(src, rect, rect);
     vector ? scaler.ScaleRow(1, d) : scaler.ScaleRowScalar(1, d);
   };
