@@ -17,6 +17,9 @@ constexpr bool OrientationSwapsAxes(int orientation) { return orientation >= 5 &
 // The orientation in the payload of an APP1 segment (starting at "Exif\0\0");
 // 1 when the segment is not EXIF, has no such tag or is damaged.
 int ExifOrientation(std::span<const uint8_t> app1);
+// The payload of a JPEG file's first EXIF APP1 segment before the scan data
+// (starting at "Exif\0\0"); empty when there is none.
+std::span<const uint8_t> JpegExifPayload(std::span<const uint8_t> jpeg);
 // The orientation of a JPEG file: its first EXIF APP1 segment before the
 // scan data, 1 when there is none.
 int JpegOrientation(std::span<const uint8_t> jpeg);

@@ -4,6 +4,7 @@
 #include "package/CacheBudget.h"
 #include "package/Fixtures.h"
 #include "package/PackageWriter.h"
+#include "package/PhotoSettings.h"
 #include "package/SaverSettings.h"
 #include "platform/SqliteRegistryStore.h"
 #include "tools/ToolRunner.h"
@@ -132,6 +133,44 @@ TEST_F(SettingsToolTest, PictureCacheBudgetIsListedAndSetAsThePlayerReadsIt) {
     ASSERT_EQ(Run({"PictureCacheMB", "2048"}).code, 0);
     EXPECT_EQ(LoadCacheBudget(store, key, physical), uint64_t{2048} << 20);
   }
+}
+
+// The photo settings live beside the package's: off unless stored, set and
+// read back as the player's LoadPhotoSettings reads them.
+TEST_F(SettingsToolTest, PhotoSettingsAreOffUntilSetAndRoundTripToThePlayer) {
+  test::Result r = Run({});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("  PanZoom               0           (default: off)"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("  FillBehind            off         (default: off)"), std::string::npos) << r.out;
+  SqliteRegistryStore store(dir_.File("config") + "/glimmerbox/registry.sqlite");
+  const std::string key = SettingsKey("Night Sky");
+  EXPECT_EQ(LoadPhotoSettings(store, key), PhotoSettings{});
+
+  struct Case {
+    const char* Key;
+    const char* Value;
+    const char* Shown;
+    PhotoSettings Expected;
+  } cases[] = {{"PanZoom", "100", "100", {100, false}}, {"fillbehind", "on", "on", {100, true}},
+               {"panzoom", "35", "35", {35, true}},     {"FillBehind", "0", "off", {35, false}},
+               {"PanZoom", "0", "0", {0, false}}};
+  for (const Case& c : cases) {
+    r = Run({c.Key, c.Value});
+    ASSERT_EQ(r.code, 0) << c.Key << " " << c.Value << r.err;
+    EXPECT_EQ(Run({c.Key}).out, std::string(c.Shown) + "\n") << c.Key;
+    EXPECT_EQ(LoadPhotoSettings(store, key), c.Expected) << c.Key << " " << c.Value;
+  }
+  ASSERT_EQ(Run({"PanZoom", "60"}).code, 0);
+  EXPECT_NE(Run({}).out.find("  PanZoom               60          (stored)"), std::string::npos);
+  for (const char* bad : {"101", "-1", "slow"}) {
+    r = Run({"PanZoom", bad});
+    EXPECT_EQ(r.code, 64) << bad;
+    EXPECT_NE(r.err.find("PanZoom"), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(Run({"FillBehind", "maybe"}).code, 64);
+  EXPECT_EQ(LoadPhotoSettings(store, key), (PhotoSettings{60, false}));
+  // The package's settings are untouched by either.
+  EXPECT_EQ(Stored(), DefaultSettings(content_.Trailer, content_.ExtraData[kEffectText]));
 }
 
 }  // namespace

@@ -9,11 +9,14 @@
 #include <optional>
 
 #include "BuildChecks.h"
+#include "Captions.h"
 #include "Command.h"
 #include "Convert.h"
 #include "Demo.h"
+#include "FolderWalk.h"
 #include "Manifest.h"
 #include "PackageJson.h"
+#include "SizeCap.h"
 #include "gfx/ImageCodec.h"
 #include "package/PackageWriter.h"
 #include "package/PlayerMark.h"
@@ -28,10 +31,11 @@ constexpr const char* kName = "build";
 constexpr const char* kHelp =
     "Usage:\n"
     "  glimmerbox build MANIFEST.json [-o OUT] [--stub FILE] [--store] [--force] [--strict]\n"
-    "                  [--verbose]\n"
+    "                  [--max-size WxH] [--verbose]\n"
     "  glimmerbox build FOLDER [-o OUT] [--title TEXT] [--seconds N]\n"
     "                  [--order sequential|random|mixed] [--stretch 0..5]\n"
     "                  [--effect-speed 1..10] [--effects all|N,N,...] [--music FILE]...\n"
+    "                  [--recursive] [--caption PATTERN] [--max-size WxH]\n"
     "                  [--stub FILE] [--store] [--force] [--strict] [--verbose]\n"
     "  glimmerbox build --demo [-o OUT] [--stub FILE] [--store] [--force]\n"
     "\n"
@@ -47,6 +51,19 @@ constexpr const char* kHelp =
     "               stored as PNG (lossless or with alpha) or JPEG quality 92;\n"
     "               JPEGs are turned upright by their EXIF orientation (losslessly\n"
     "               where the size allows).\n"
+    "--recursive    FOLDER's subfolders too, every file in sorted path order\n"
+    "               (a/b/x.jpg before a/y.jpg before b.jpg); hidden folders\n"
+    "               (.name) are skipped, and no link that leaves FOLDER is followed.\n"
+    "--caption PATTERN  each picture's caption (drawn bottom right, white with a\n"
+    "               shadow): {date} the date the photo was taken (EXIF\n"
+    "               DateTimeOriginal, else the file's time) as YYYY-MM-DD,\n"
+    "               {date:FORMAT} the same by strftime (\"{date:%d %B %Y}\"),\n"
+    "               {file} the file name without extension, {folder} the name of\n"
+    "               its folder; {{ and }} are braces. Missing data gives \"\".\n"
+    "--max-size WxH pictures larger than W x H are stored turned upright and\n"
+    "               scaled to fit it: JPEG quality 92, or PNG where the source is\n"
+    "               lossless or has alpha. Runs on every core; --verbose names\n"
+    "               each picture scaled.\n"
     "--demo         a demo saver from pictures and a tune the tool generates.\n"
     "-o OUT         the saver file (default: the manifest's \"output\", else\n"
     "               MANIFEST.scr; FOLDER.scr; glimmerbox-demo.scr).\n"
@@ -87,6 +104,9 @@ struct Options {
   std::optional<int> Seconds, Order, Stretch, EffectSpeed;
   std::optional<std::string> Effects;
   std::vector<std::string> Music;
+  bool Recursive = false;
+  std::optional<MaxSize> Cap;
+  std::optional<std::string> Caption;
 };
 
 std::string SelfDir() {
@@ -172,25 +192,69 @@ void ConvertManifestItems(PackageContent& c, const std::string& manifest, bool v
   }
 }
 
+// How messages name a file of the folder: its path inside it.
+std::string NameIn(const fs::path& folder, const fs::path& file) {
+  return fs::absolute(file).lexically_normal().lexically_relative(fs::absolute(folder).lexically_normal()).string();
+}
+
+// The caption of a folder's picture from the --caption pattern, drawn in
+// the bottom right corner, white on the picture with a shadow.
+void SetCaption(ImageEntry& e, const std::string& pattern, const fs::path& file) {
+  const std::string text = ExpandCaption(pattern, FactsOfFile(fs::absolute(file).lexically_normal()));
+  e.Text.Set(CaptionPackageText(text));
+  if (text.empty()) return;
+  e.TextFont.Set("DejaVu Sans");
+  e.TextSize = 20;
+  e.TextColor = 0x00FFFFFF;
+  e.TextPosition = 4;
+  e.TextMargin = 10;
+  e.TextTransparent = 1;
+  e.TextMultiLine = 1;
+  e.TextShadow = 1;
+}
+
+// --max-size: every picture item read from a file is converted, turned and
+// scaled as needed on every core; a terminal sees a progress line.
+void CapPictures(PackageContent& c, const MaxSize& cap, const std::string& base, bool verbose) {
+  std::vector<size_t> todo;
+  for (size_t i = 0; i < c.Images.size(); ++i) {
+    const std::string ext = ExtOfFile(c.Images[i].File);
+    if (!c.Images[i].File.empty() && (IsSupportedPictureExt(ext) || IsConvertibleExt(ext))) todo.push_back(i);
+  }
+  std::vector<StoredPicture> done(todo.size());
+  const bool terminal = ::isatty(2) != 0;
+  ForEachOnEveryCore(
+      todo.size(),
+      [&](size_t k) {
+        const ImageItem& item = c.Images[todo[k]];
+        try {
+          done[k] = CapPicture(ReadFileBytes(item.File), ExtOfFile(item.File), cap);
+        } catch (const std::exception& e) {
+          throw std::runtime_error(EscapeForTerminal(NameIn(base, item.File)) + ": " +
+                                   e.what() + "; nothing written");
+        }
+      },
+      [&](size_t n) {
+        if (terminal) std::cerr << "\rpreparing pictures: " << n << "/" << todo.size() << (n == todo.size() ? "\n" : "") << std::flush;
+      });
+  for (size_t k = 0; k < todo.size(); ++k) {
+    ImageItem& item = c.Images[todo[k]];
+    StoredPicture& stored = done[k];
+    if (stored.Note.empty()) continue;  // stored from its file as it is
+    if (verbose)
+      std::cout << EscapeForTerminal(NameIn(base, item.File)) << ": " << stored.Note << "\n";
+    item.Entry.Ext.Set(PackageText(stored.Ext, item.File));
+    item.Data = std::move(stored.Data);
+    item.File.clear();
+  }
+}
+
 PackageContent FolderContent(const Options& o, std::vector<Finding>& findings) {
   PackageContent c = NewSaverContent();
   PackageTrailer& t = c.Trailer;
   c.ExtraData[kTitleText] = PackageText(fs::path(o.Input).filename().string(), "folder name");
 
-  const fs::path folder = fs::canonical(o.Input);
-  std::vector<fs::path> files;
-  for (const auto& entry : fs::directory_iterator(o.Input)) {
-    if (!entry.is_regular_file()) continue;
-    // A symlink in a folder from elsewhere must not pull in the user's files.
-    std::error_code ec;
-    const fs::path real = fs::canonical(entry.path(), ec);
-    if (ec || real.parent_path() != folder) {
-      findings.push_back({EscapeForTerminal(entry.path().string()), "leads outside the folder; skipped"});
-      continue;
-    }
-    files.push_back(entry.path());
-  }
-  std::sort(files.begin(), files.end());
+  const std::vector<fs::path> files = FolderFiles(o.Input, o.Recursive, findings);
   for (const auto& f : files) {
     const std::string ext = f.extension().string();
     if (IsMusicExt(ext) && ext.size() <= 5) {
@@ -202,7 +266,9 @@ PackageContent FolderContent(const Options& o, std::vector<Finding>& findings) {
       ImageItem i;
       i.Entry.Ext.Set(PackageText(ext, f.string()));
       i.File = fs::canonical(f).string();
-      ConvertIfNeeded(i, ext, f.filename().string(), o.Verbose);
+      if (o.Caption && KindOfExt(ext) == ItemKind::Picture) SetCaption(i.Entry, *o.Caption, f);
+      // With a size cap every picture is prepared later, on every core.
+      if (!o.Cap) ConvertIfNeeded(i, ext, o.Recursive ? NameIn(o.Input, f) : f.filename().string(), o.Verbose);
       c.Images.push_back(std::move(i));
     }
   }
@@ -273,6 +339,15 @@ int Run(const std::vector<std::string>& args) {
       } else if (a == "--effects") {
         o.Effects = EffectsOption(value());
         folderFlags = true;
+      } else if (a == "--recursive") {
+        o.Recursive = true;
+        folderFlags = true;
+      } else if (a == "--caption") {
+        o.Caption = value();
+        CheckCaptionPattern(*o.Caption);
+        folderFlags = true;
+      } else if (a == "--max-size") {
+        o.Cap = ParseMaxSize(value());
       } else if (a == "--music") {
         o.Music.push_back(value());
         folderFlags = true;
@@ -294,11 +369,12 @@ int Run(const std::vector<std::string>& args) {
   std::string stub = o.Stub;
   std::vector<Finding> findings;
   if (o.Demo) {
-    if (folderFlags) return UsageError(kName, "folder options do not apply to --demo");
+    if (folderFlags || o.Cap) return UsageError(kName, "folder options do not apply to --demo");
     content = DemoContent();
     if (output.empty()) output = "glimmerbox-demo.scr";
   } else if (fs::is_directory(o.Input)) {
     content = FolderContent(o, findings);
+    if (o.Cap) CapPictures(content, *o.Cap, fs::canonical(o.Input), o.Verbose);
     if (output.empty()) output = fs::path(o.Input).filename().string() + ".scr";
   } else {
     if (folderFlags) return UsageError(kName, "folder options do not apply to a manifest");
@@ -311,7 +387,11 @@ int Run(const std::vector<std::string>& args) {
       content = std::move(plan.Content);
       if (output.empty()) output = plan.Output;
       if (stub.empty()) stub = plan.Stub;
-      ConvertManifestItems(content, o.Input, o.Verbose);
+      if (o.Cap) {
+        CapPictures(content, *o.Cap, fs::canonical(fs::absolute(o.Input).parent_path()), o.Verbose);
+      } else {
+        ConvertManifestItems(content, o.Input, o.Verbose);
+      }
     } catch (const ManifestError& e) {
       std::cerr << "glimmerbox build: " << EscapeForTerminal(e.what()) << "\n";
       return 1;

@@ -8,6 +8,7 @@
 #include "Command.h"
 #include "SaverFile.h"
 #include "package/CacheBudget.h"
+#include "package/PhotoSettings.h"
 #include "package/SaverSettings.h"
 #include "platform/SqliteRegistryStore.h"
 
@@ -41,6 +42,10 @@ constexpr const char* kHelp =
     "  PictureCacheMB   megabytes the slideshow may keep of pictures ready to\n"
     "                   show, 1..1048576, or 0 / \"default\": a quarter of the\n"
     "                   machine's memory, at most 1024\n"
+    "  PanZoom          slow pan and zoom while a picture is shown: 0 (off)\n"
+    "                   to 100 (strongest)\n"
+    "  FillBehind       bars beside a fitted picture show it blurred: on/off\n"
+    "                   (these two are not in the package: off unless set)\n"
     "  ScreenSaveUsePassword   (desktop, every saver) ask for the password\n"
     "                   before the full-screen saver (/s) ends: on/off\n"
     "The store is $XDG_CONFIG_HOME/glimmerbox/registry.sqlite (~/.config when\n"
@@ -67,7 +72,8 @@ constexpr Key kKeys[] = {
     {"EffectSpeed", Kind::Integer, 1, 10},   {"PlayOneRandom", Kind::Boolean},
     {"ExitMouseMove", Kind::Boolean},        {"ExitMouseButton", Kind::Boolean},
     {"ExitKeyboard", Kind::Boolean},         {"ExitESC", Kind::Boolean},
-    {"PictureCacheMB", Kind::CacheBudget, 0, 1 << 20}, {"ScreenSaveUsePassword", Kind::Boolean}};
+    {"PictureCacheMB", Kind::CacheBudget, 0, 1 << 20}, {"PanZoom", Kind::Integer, 0, kMaxPanZoom},
+    {"FillBehind", Kind::Boolean},           {"ScreenSaveUsePassword", Kind::Boolean}};
 constexpr const char* kPasswordName = "ScreenSaveUsePassword";
 
 std::string Lower(std::string s) {
@@ -82,6 +88,7 @@ const Key* FindKey(const std::string& name) {
 }
 
 bool IsDesktop(const Key& k) { return std::string(k.Name) == kPasswordName; }
+bool IsPhotoSetting(const Key& k) { return std::string(k.Name) == kPanZoomName || std::string(k.Name) == kFillBehindName; }
 
 std::optional<long> ParseInteger(const std::string& text) {
   if (text.empty() || text.size() > 9) return std::nullopt;
@@ -201,6 +208,7 @@ Current CurrentValue(RegistryStore& store, const std::string& settingsKey, const
     return {DefaultOf(key, defaults), "default: a quarter of memory, at most 1024"};
   }
   if (stored) return {*stored, IsDesktop(key) ? "desktop, stored" : "stored"};
+  if (IsPhotoSetting(key)) return {RegistryValue::OfDWord(0), "default: off"};
   return {DefaultOf(key, defaults), IsDesktop(key) ? "desktop, not set" : "package default"};
 }
 
