@@ -191,8 +191,9 @@ class DaemonOnXvfb : public PlayerOnXvfb {
 
   // Waits until every monitor shows a picture filling it, then until each
   // has changed to another picture; the daemon's window is the only
-  // top-level window shown.
-  void ExpectSlideshowOnEachMonitor(const std::vector<Monitor>& monitors, int screenW, int screenH) {
+  // top-level window shown (program: the saver's file name).
+  void ExpectSlideshowOnEachMonitor(const std::vector<Monitor>& monitors, int screenW, int screenH,
+                                    const std::string& program = kSaverName) {
     auto filled = [&](const Bitmap32& s, const Monitor& m) {
       const int i = PaletteIndex(s.At(m.X + m.W / 2, m.Y + m.H / 2));
       return i >= 0 && s.At(m.X + 1, m.Y + 1) == Palette(i) && s.At(m.X + m.W - 2, m.Y + m.H - 2) == Palette(i) ? i : -1;
@@ -203,7 +204,7 @@ class DaemonOnXvfb : public PlayerOnXvfb {
           for (size_t k = 0; k < monitors.size(); ++k) first[k] = filled(s, monitors[k]);
           return std::find(first.begin(), first.end(), -1) == first.end();
         },
-        std::chrono::seconds(20), 0, screenW, screenH))
+        std::chrono::seconds(30), 0, screenW, screenH))
         << "the pictures did not fill the daemon's window on every monitor\n"
         << Slurp((dir_ / "daemon.err").string());
     std::vector<bool> changed(monitors.size(), false);
@@ -217,7 +218,7 @@ class DaemonOnXvfb : public PlayerOnXvfb {
         },
         std::chrono::seconds(15), 0, screenW, screenH))
         << "the slideshow did not go on on every monitor";
-    const std::vector<int> depths = DepthsOfWindowsOf(display_->Dpy(), kSaverName);
+    const std::vector<int> depths = DepthsOfWindowsOf(display_->Dpy(), program);
     EXPECT_EQ(std::count(depths.begin(), depths.end(), 1), 0) << "the player showed a top-level window of its own";
     EXPECT_GE(std::count_if(depths.begin(), depths.end(), [](int d) { return d > 1; }), static_cast<long>(monitors.size()))
         << "the player's windows are not inside the daemon's";
@@ -284,28 +285,6 @@ PackageContent ChangingPictures() {
   c.Trailer.Stretch = 1;
   c.Trailer.Seconds = 1;
   return c;
-}
-
-// The slideshow fills the screen and changes picture; the player's windows
-// are all inside another program's window.
-void ExpectSlideshowInsideTheDaemonsWindow(VirtualDisplay& display, const std::string& program,
-                                           const std::string& daemonLog) {
-  const Monitor m{0, 0, 1280, 720};
-  auto filled = [&](const Bitmap32& s) {
-    const int i = PaletteIndex(s.At(m.W / 2, m.H / 2));
-    return i >= 0 && s.At(1, 1) == Palette(i) && s.At(m.W - 2, m.H - 2) == Palette(i) ? i : -1;
-  };
-  int first = -1;
-  ASSERT_TRUE(WaitForScreen(display, [&](const Bitmap32& s) { return (first = filled(s)) >= 0; },
-                            std::chrono::seconds(30)))
-      << "the pictures did not fill the daemon's window\n" << Slurp(daemonLog);
-  EXPECT_TRUE(WaitForScreen(display, [&](const Bitmap32& s) { const int now = filled(s); return now >= 0 && now != first; },
-                            std::chrono::seconds(15)))
-      << "the slideshow did not go on";
-  const std::vector<int> depths = DepthsOfWindowsOf(display.Dpy(), program);
-  EXPECT_EQ(std::count(depths.begin(), depths.end(), 1), 0) << "the player showed a top-level window of its own";
-  EXPECT_GE(std::count_if(depths.begin(), depths.end(), [](int d) { return d > 1; }), 1)
-      << "the player's window is not inside the daemon's";
 }
 
 // The temporary folders in dir of any of the processes.
@@ -393,7 +372,7 @@ TEST_F(MateScreensaverOnXvfb, RunsTheSystemSaverChosenByItsThemeInItsWindow) {
     ASSERT_LT(SteadyClock::now(), end) << "mate-screensaver did not answer\n" << Slurp(daemonLog);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
   }
-  ExpectSlideshowInsideTheDaemonsWindow(*display_, name_, daemonLog);
+  ExpectSlideshowOnEachMonitor({{0, 0, 1280, 720}}, 1280, 720, name_);
   if (HasFatalFailure()) return;
 
   const std::set<pid_t> players = ProcessesRunning(Saver());
@@ -423,7 +402,7 @@ TEST_F(XsecurelockOnXvfb, ShowsTheInstalledSaverAndEndsWithIt) {
   env.push_back("XSECURELOCK_NO_COMPOSITE=1");
   const std::string daemonLog = (dir_ / "daemon.err").string();
   daemon_ = std::make_unique<Child>(AsUser({"xsecurelock"}), env, daemonLog, (dir_ / "daemon.log").string());
-  ExpectSlideshowInsideTheDaemonsWindow(*display_, kSaverName, daemonLog);
+  ExpectSlideshowOnEachMonitor({{0, 0, 1280, 720}}, 1280, 720);
   if (HasFatalFailure()) return;
   const std::set<pid_t> players = ProcessesRunning(Installed());
   ASSERT_EQ(players.size(), 1u);
