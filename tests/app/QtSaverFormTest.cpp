@@ -29,7 +29,7 @@ TEST(QtSaverForm, AWindowManagerCloseGoesThroughThePassword) {
   context.ExePath = WritePackageFile(PicturePackage(2));
   context.Arguments = {"/s"};
   context.Invoker = &invoker;
-  QtSaverForm form(s.Messages);
+  QtSaverForm form;
   TSSWindow window(form, s.Make(), context);
   form.Attach(&window);
   window.Create();
