@@ -109,7 +109,7 @@ std::string EmfToSvg(std::span<const uint8_t> data) {
     throw PictureError("not an EMF picture");
   }
   generatorOptions options{};
-  options.nameSpace = const_cast<char*>("svg");
+  options.nameSpace = const_cast<char*>("");  // a prefix would be allocated and never freed
   options.svgDelimiter = true;
   options.emfplus = true;
   std::vector<char> bytes(data.begin(), data.end());
