@@ -38,7 +38,7 @@ PreparedPicture PreparePicture(const PictureRequest& request) {
   try {
     LoadPictureFileForSize(file.Path(), [&](int w, int h) { return PictureTargetSize(mode, frameW, frameH, w, h); },
                            decoded);
-  } catch (const PictureError& e) {
+  } catch (const PictureTooLarge& e) {
     throw ItemFailure(e.what());
   }
   ApplyFilter(decoded.Pixels, entry.Filter);

@@ -15,8 +15,9 @@
 
 namespace glimmer {
 
-// An item that can never be shown in this run (cannot be extracted or
-// decoded).
+// An item that can never be shown in this run: it cannot be extracted, or
+// it is a decompression bomb. A picture that merely does not decode is no
+// ItemFailure: it is tried again when it next comes up.
 class ItemFailure : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -34,7 +35,8 @@ struct PictureRequest {
 };
 
 // Throws ItemFailure for an item that will never be shown; other exceptions
-// (out of memory) leave it to be tried again.
+// (PictureError for data that does not decode, out of memory) leave it to be
+// tried again.
 PreparedPicture PreparePicture(const PictureRequest& request);
 
 // Mask index of the package decoded; an empty bitmap when it cannot be

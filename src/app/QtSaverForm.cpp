@@ -109,15 +109,14 @@ bool QtInputFilter::eventFilter(QObject* receiver, QEvent* event) {
   try {
     window_.DeactivateScrSaver(*message);
   } catch (const std::exception& e) {
-    // The application's general error report.
-    messages_.Show(e.what(), window_.Form().ApplicationTitle(), kMbIconError);
+    // The application's general error report (the F2 copy that failed).
+    window_.ShowMessage(e.what(), window_.Form().ApplicationTitle(), kMbIconError);
   }
   return false;  // every message is still dispatched
 }
 
-QtSaverForm::QtSaverForm(MessageBox& messages)
+QtSaverForm::QtSaverForm()
     : QWidget(nullptr),
-      messages_(messages),
       imageWidget_(new QtImageWidget(image32_, this)),
       prImage_(new QtPictureWidget(this)),
       panelDisplay_("PanelDisplay", this, QRect(0, 0, 320, 240)),
@@ -297,7 +296,7 @@ void QtSaverForm::ShowPreviewPicture(const Bitmap32& picture) {
 
 void QtSaverForm::SetMessageHook(bool installed) {
   if (installed && !filter_ && window_ != nullptr) {
-    filter_ = std::make_unique<QtInputFilter>(*window_, messages_);
+    filter_ = std::make_unique<QtInputFilter>(*window_);
     QCoreApplication::instance()->installEventFilter(filter_.get());
   } else if (!installed && filter_) {
     QCoreApplication::instance()->removeEventFilter(filter_.get());

@@ -20,7 +20,6 @@
 namespace glimmer {
 
 class TSSWindow;
-class MessageBox;
 
 // A picture stretched over the whole widget.
 class QtPictureWidget final : public QWidget {
@@ -55,20 +54,19 @@ class QtPanel final : public FormPanel {
 // message, goes to TSSWindow::DeactivateScrSaver.
 class QtInputFilter final : public QObject {
  public:
-  QtInputFilter(TSSWindow& window, MessageBox& messages) : window_(window), messages_(messages) {}
+  explicit QtInputFilter(TSSWindow& window) : window_(window) {}
 
  protected:
   bool eventFilter(QObject* receiver, QEvent* event) override;
 
  private:
   TSSWindow& window_;
-  MessageBox& messages_;
   QtEventMapper mapper_;
 };
 
 class QtSaverForm final : public QWidget, public SaverForm {
  public:
-  QtSaverForm(MessageBox& messages);
+  QtSaverForm();
   ~QtSaverForm() override;
   void Attach(TSSWindow* window) { window_ = window; }
   // Shows the window as its mode wants it (after the start routine).
@@ -123,7 +121,6 @@ class QtSaverForm final : public QWidget, public SaverForm {
   void LayoutChildren();
   void AttachPresenter();
 
-  MessageBox& messages_;
   TSSWindow* window_ = nullptr;
   TImage32 image32_;
   QtImageWidget* imageWidget_;

@@ -97,9 +97,24 @@ void TSSWindow::Create() {
 
 void TSSWindow::FailStart(const std::string& text, const std::string& caption) {
   startFailed_ = true;
+  EnableTimer(false);  // no tick while the box is up: the show is over
   platform_.Cur.ShowCursor(true);
-  platform_.Messages.Show(text, caption, kMbIconError);
+  ShowMessage(text, caption, kMbIconError);
   form_.TerminateApplication();
+}
+
+void TSSWindow::ShowMessage(const std::string& text, const std::string& caption, unsigned flags) {
+  const bool suspended = InputSuspended;
+  InputSuspended = true;
+  try {
+    platform_.Messages.Show(text, caption, flags);
+  } catch (...) {
+    InputSuspended = suspended;
+    throw;
+  }
+  InputSuspended = suspended;
+  keyUpsIgnored_ = true;
+  MouseStartPoint = platform_.Cur.GetCursorPos();
 }
 
 void TSSWindow::ScreenSaverPreviewActive(TScreenSaver& sender) {
@@ -113,7 +128,13 @@ void TSSWindow::ScreenSaverMainSaverActive(TScreenSaver& sender) {
 }
 
 void TSSWindow::ScreenSaverConfigBoxActive(TScreenSaver&) {
-  if (!ReadData(true) || Config == nullptr) return;
+  if (!ReadData(true)) return;
+  // Defaults stored on close would wipe out what the user had.
+  if (!Data.SettingsUnreadable.empty()) {
+    ShowMessage(kSettingsUnreadableText + Data.SettingsUnreadable + kSettingsUnreadableAdvice,
+                form_.ApplicationTitle(), kMbIconWarning);
+  }
+  if (Config == nullptr) return;
   const int shorter = Config->ShowControls(Data.Pkg);
   form_.SetClientSize(form_.ClientWidth(), form_.ClientHeight() - shorter);
   form_.CenterOnScreen();
@@ -215,6 +236,7 @@ void TSSWindow::TimerTimer() {
     // Whatever failed here, the item is skipped like one its loader dropped,
     // and the show goes on with the next.
   }
+  if (startFailed_) return;  // nothing left to show: the application is ending
   ChooseNextCounter();
   PrefetchNext();
   ItemTimer->SetInterval(ItemInterval());
@@ -268,12 +290,14 @@ void TSSWindow::FormClose() {
       // Not when the system ended the saver, nor over a daemon's screen, which may still be locked.
       const std::string link = openExitLink_ && !HostedActive ? Windows1252ToUtf8(Data.Pkg.Exitlink()) : "";
       if (!link.empty()) platform_.Sh.OpenUrl(link);
-    } else if (Data.TitleKnown) {  // only the configuration stores: a saver changes its settings for the run
+    } else if (Data.TitleKnown && Data.SettingsUnreadable.empty()) {
+      // Only the configuration stores (a saver changes its settings for the
+      // run), and never over settings it could not read.
       try {
         if (Config != nullptr) Data.Settings = Config->Settings();
         StoreSettings(platform_.Registry, SettingsKey(Data.Pkg.Title()), Data.Settings);
       } catch (const std::exception& e) {
-        platform_.Messages.Show(e.what(), form_.ApplicationTitle(), kMbIconError);
+        ShowMessage(e.what(), form_.ApplicationTitle(), kMbIconError);
       }
     }
   }
@@ -305,6 +329,9 @@ void TSSWindow::EndBySystem() {
 
 void TSSWindow::DeactivateScrSaver(const Msg& message) {
   if (InputSuspended) return;
+  const bool keyUp = message.Message == kWmKeyUp || message.Message == kWmSysKeyUp;
+  if (keyUp && keyUpsIgnored_) return;
+  if (message.Message == kWmKeyDown || message.Message == kWmSysKeyDown) keyUpsIgnored_ = false;
   // Across monitors the position in one window says nothing: ask where the pointer is.
   const bool askPointer = MultiMonitor && message.Message == kWmMouseMove;
   const Point pointer = askPointer ? platform_.Cur.GetCursorPos() : message.Pos;

@@ -32,6 +32,12 @@
 namespace glimmer {
 
 inline constexpr const char* kDefaultTitle = "Screen Saver";
+// The configuration after a failed read of the settings store; the reason
+// goes between the two parts.
+inline constexpr const char* kSettingsUnreadableText = "Your settings for this screen saver could not be read:\n\n";
+inline constexpr const char* kSettingsUnreadableAdvice =
+    "\n\nThe screen saver's own settings are shown. Nothing is stored when you close this window, so the "
+    "settings you had are kept.";
 
 // Per item: whether it can be shown at all. The decoded pictures themselves
 // live in the bounded cache of SlidePictures.
@@ -89,9 +95,14 @@ class TSSWindow {
   // daemon): the window closes without opening the exit link, which nobody
   // asked for.
   void EndBySystem();
-  // An error ended the start: its message was shown and the application is
-  // ending; the program reports a failure.
-  bool StartFailed() const { return startFailed_; }
+  // An error ended the saver, at the start or later (no item left that can
+  // be extracted): its message was shown and the application is ending; the
+  // program reports a failure.
+  bool EndedInError() const { return startFailed_; }
+  // Every message box of the window: the exit filter judges nothing while it
+  // is up (Enter on its button, the pointer moving to it), nor the release
+  // of a key pressed in it; the pointer counts from where the box leaves it.
+  void ShowMessage(const std::string& text, const std::string& caption, unsigned flags);
 
   // Exit input.
   void DeactivateScrSaver(const Msg& message);
@@ -184,6 +195,7 @@ class TSSWindow {
   // Exit input state.
   Point MouseStartPoint;
   bool InputSuspended = false;
+  bool keyUpsIgnored_ = false;  // a message box took the key presses
 
   // The package as read, and the settings in memory.
   SaverData Data;
@@ -234,6 +246,9 @@ class TSSWindow {
   void ShowPicture(int index);
   void ShowOnBackground(int index, Bitmap32& frame);
   void ShowFrameDirectly(const Bitmap32& frame);
+  Bitmap32& BackgroundFrame();
+  void ShowBackgroundDirectly();
+  void ItemFailed(int index, const std::string& why);
   std::optional<SlidePlan> nextSlide_;
 };
 

@@ -209,11 +209,7 @@ void TSSWindow::LoadImage(int index, bool fromDesktop) {
       RenewBackgroundColours();
       PaintBackground(BackgroundBitmap);
     }
-    // The frame buffer is reused from slide to slide; the background covers it.
-    frame = &Pictures->Frame(form_.ClientWidth(), form_.ClientHeight());
-    SlideDescription background;
-    background.Background.Start = &BackgroundBitmap;
-    ComposeSlide(background, *frame);
+    frame = &BackgroundFrame();
     if (fromDesktop) {
       CopyDesktop(*frame);
       glimmer::CopyRect(form_.Image32().Bitmap, 0, 0, *frame, frame->BoundsRect());
@@ -227,18 +223,45 @@ void TSSWindow::LoadImage(int index, bool fromDesktop) {
       ShowOnBackground(index, *frame);
     }
   } catch (const ItemFailure& e) {
-    // Never extracted again in this run; with nothing left to show, the
-    // package is as good as broken.
-    Trace(std::string("item ") + std::to_string(index) + " skipped: " + e.what());
-    MemImages[static_cast<size_t>(index)].Failed = true;
-    if (std::all_of(MemImages.begin(), MemImages.end(), [](const MemImage& m) { return m.Failed; })) {
-      ShowBrokenPackage(Windows1252ToUtf8(Data.Pkg.Title()));
-    }
+    ItemFailed(index, e.what());
+    if (!fromDesktop) ShowBackgroundDirectly();
     return;
   } catch (...) {
-    return;  // the item is skipped; ShowDirectly keeps its value
+    // Skipped without a word (a picture that does not decode, out of
+    // memory) and tried again when it next comes up.
+    if (!fromDesktop) ShowBackgroundDirectly();
+    return;
   }
   ShowDirectly = false;
+}
+
+void TSSWindow::ItemFailed(int index, const std::string& why) {
+  // Never extracted again in this run; with nothing left that can be, the
+  // package is as good as broken.
+  Trace(std::string("item ") + std::to_string(index) + " skipped for good: " + why);
+  MemImages[static_cast<size_t>(index)].Failed = true;
+  if (std::all_of(MemImages.begin(), MemImages.end(), [](const MemImage& m) { return m.Failed; })) {
+    ShowBrokenPackage(Windows1252ToUtf8(Data.Pkg.Title()));
+  }
+}
+
+Bitmap32& TSSWindow::BackgroundFrame() {
+  // The frame buffer is reused from slide to slide; the background covers it.
+  Bitmap32& frame = Pictures->Frame(form_.ClientWidth(), form_.ClientHeight());
+  SlideDescription background;
+  background.Background.Start = &BackgroundBitmap;
+  ComposeSlide(background, frame);
+  return frame;
+}
+
+void TSSWindow::ShowBackgroundDirectly() {
+  // Nothing shown yet: the saver's background rather than the bare window.
+  if (!ShowDirectly || startFailed_ || closed_) return;
+  try {
+    ShowFrameDirectly(BackgroundFrame());
+  } catch (...) {
+    // Only a courtesy: the window's own colour stays.
+  }
 }
 
 void TSSWindow::ShowFrameDirectly(const Bitmap32& frame) {

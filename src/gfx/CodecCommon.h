@@ -45,6 +45,10 @@ void DecodeJpegStored(std::span<const uint8_t> data, int scaleDenom, Bitmap32& o
 Bitmap32 DecodePng(std::span<const uint8_t> data);
 Bitmap32 DecodeGif(std::span<const uint8_t> data);
 Bitmap32 DecodeTiff(std::span<const uint8_t> data);
+// A WMF or (enhanced) EMF picture drawn opaque over white at the size needed
+// says for its natural size (the size it states at 96 pixels per inch), or
+// at that natural size when needed is null.
+void DecodeMetafile(std::span<const uint8_t> data, bool enhanced, const NeededSize* needed, SizedPicture& out);
 
 bool IsPngSignature(std::span<const uint8_t> data);
 

@@ -19,20 +19,20 @@ void CheckPictureSize(int64_t width, int64_t height) {
   // Width is also bounded on its own so that byte strides stay within int.
   if (width > (int64_t{1} << 28) || height > (int64_t{1} << 28) ||
       width * height > kMaxPicturePixels) {
-    throw PictureError("picture dimensions too large");
+    throw PictureTooLarge("picture dimensions too large");
   }
 }
 
 void CheckDataCanFill(size_t dataBytes, int64_t rawBytes, int64_t maxExpansion) {
   const int64_t bytes = static_cast<int64_t>(std::min<size_t>(dataBytes, size_t{1} << 40));
-  if (rawBytes > bytes * maxExpansion) throw PictureError("picture data too short for its dimensions");
+  if (rawBytes > bytes * maxExpansion) throw PictureTooLarge("picture data too short for its dimensions");
 }
 
 }  // namespace codec
 
 namespace {
 
-enum class Format { Unknown, Bmp, Ico, Jpeg, Png, Gif, Tiff, Metafile };
+enum class Format { Unknown, Bmp, Ico, Jpeg, Png, Gif, Tiff, Wmf, Emf };
 
 Format FormatOfExt(std::string_view ext) {
   if (!ext.empty() && ext.front() == '.') ext.remove_prefix(1);
@@ -44,7 +44,8 @@ Format FormatOfExt(std::string_view ext) {
   if (e == "png") return Format::Png;
   if (e == "gif") return Format::Gif;
   if (e == "tif" || e == "tiff" || e == "fax") return Format::Tiff;
-  if (e == "wmf" || e == "emf") return Format::Metafile;
+  if (e == "wmf") return Format::Wmf;
+  if (e == "emf") return Format::Emf;
   return Format::Unknown;
 }
 
@@ -65,8 +66,12 @@ Bitmap32 DecodePicture(std::span<const uint8_t> data, std::string_view ext) {
     case Format::Png: return codec::DecodePng(data);
     case Format::Gif: return codec::DecodeGif(data);
     case Format::Tiff: return codec::DecodeTiff(data);
-    // No Debian library renders Windows metafiles faithfully.
-    case Format::Metafile: throw PictureError("unsupported picture format");
+    case Format::Wmf:
+    case Format::Emf: {
+      SizedPicture picture;
+      codec::DecodeMetafile(data, FormatOfExt(ext) == Format::Emf, nullptr, picture);
+      return std::move(picture.Pixels);
+    }
     case Format::Unknown: break;
   }
   throw PictureError("unknown picture format");
@@ -97,7 +102,12 @@ SizedPicture DecodePictureForSize(std::span<const uint8_t> data, std::string_vie
 
 void DecodePictureForSize(std::span<const uint8_t> data, std::string_view ext, const NeededSize& needed,
                           SizedPicture& out) {
-  if (FormatOfExt(ext) == Format::Jpeg) {
+  const Format format = FormatOfExt(ext);
+  if (format == Format::Wmf || format == Format::Emf) {
+    codec::DecodeMetafile(data, format == Format::Emf, &needed, out);  // drawn at that size, never scaled
+    return;
+  }
+  if (format == Format::Jpeg) {
     const codec::JpegHeader header = codec::ReadJpegHeader(data);
     const bool swap = OrientationSwapsAxes(header.Orientation);
     out.NaturalWidth = swap ? header.Height : header.Width;
@@ -132,10 +142,7 @@ Bitmap32 LoadPictureFileStretched(const std::string& path, int width, int height
   return std::move(picture.Pixels);
 }
 
-bool IsSupportedPictureExt(std::string_view ext) {
-  Format f = FormatOfExt(ext);
-  return f != Format::Unknown && f != Format::Metafile;
-}
+bool IsSupportedPictureExt(std::string_view ext) { return FormatOfExt(ext) != Format::Unknown; }
 
 namespace {
 struct FileCloser {

@@ -21,12 +21,20 @@ class PictureError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A picture that declares more pixels than allowed, or more than its data
+// could ever fill: a decompression bomb, refused before anything is
+// allocated. Unlike damaged data, trying it again can never help.
+class PictureTooLarge : public PictureError {
+ public:
+  using PictureError::PictureError;
+};
+
 // Pixel buffers larger than this are refused before allocation.
 inline constexpr int64_t kMaxPicturePixels = int64_t{1} << 28;
 
 // ext with or without its dot: ".jpg", "PNG", ".Bmp" ... Alpha is kept where
 // the format has it (PNG, GIF transparency, 32-bit BMP, ICO); formats without
-// alpha give alpha 255.
+// alpha give alpha 255. Metafiles are drawn over white at their natural size.
 Bitmap32 DecodePicture(std::span<const uint8_t> data, std::string_view ext);
 // Reads the file and decodes it by the extension of its name.
 Bitmap32 LoadPictureFile(const std::string& path);
@@ -41,7 +49,8 @@ struct SizedPicture {
 // Width and height the caller will draw a picture of the natural size at.
 using NeededSize = std::function<std::pair<int, int>(int naturalWidth, int naturalHeight)>;
 // JPEG is reduced while decoding (1/2, 1/4, 1/8) as far as it stays at least
-// the needed size; the other formats decode at full size.
+// the needed size; metafiles (WMF, EMF) are drawn at exactly the needed size;
+// the other formats decode at full size.
 SizedPicture DecodePictureForSize(std::span<const uint8_t> data, std::string_view ext, const NeededSize& needed);
 // The same into out, reusing its buffer where the format allows (JPEG).
 void DecodePictureForSize(std::span<const uint8_t> data, std::string_view ext, const NeededSize& needed,

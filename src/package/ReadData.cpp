@@ -20,7 +20,8 @@ void Steps(ByteSource& src, bool configMode, RegistryStore& store, Random& rando
     }
   }
   ReadExtraData(src, pkg);
-  out.Settings = LoadSettings(store, SettingsKey(pkg.Title()), DefaultSettings(pkg.Trailer, pkg.Effect()));
+  out.Settings = LoadSettings(store, SettingsKey(pkg.Title()), DefaultSettings(pkg.Trailer, pkg.Effect()),
+                              &out.SettingsUnreadable);
   if (hooks.ApplySettings) hooks.ApplySettings(out);
   out.TitleKnown = true;
   if (configMode) return;

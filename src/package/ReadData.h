@@ -38,6 +38,9 @@ struct SaverData {
   SaverSettings Settings;
   ColorValue WindowColor = 0;
   bool TitleKnown = false;  // step 6 reached: the title is the package's
+  // Why the store could not be read (Settings are then the package's
+  // defaults); empty after a good read, also of a store with nothing in it.
+  std::string SettingsUnreadable;
 };
 
 struct ReadDataHooks {

@@ -89,14 +89,17 @@ std::string SettingsKey(const std::string& title) {
   return "\\Software\\Lumenforge\\" + Windows1252ToUtf8(title);
 }
 
-SaverSettings LoadSettings(RegistryStore& store, const std::string& key, const SaverSettings& defaults) {
+SaverSettings LoadSettings(RegistryStore& store, const std::string& key, const SaverSettings& defaults,
+                           std::string* failure) {
   SaverSettings s = defaults;
+  if (failure != nullptr) failure->clear();
   try {
     if (!store.KeyExists(key)) return s;
     Loader loader{store, key};
     VisitSettings(loader, s);
   } catch (const RegistryError& e) {
     std::fprintf(stderr, "%s: %s; running on the saver's own settings\n", program_invocation_short_name, e.what());
+    if (failure != nullptr) *failure = e.what();
     return defaults;
   }
   return s;

@@ -49,8 +49,10 @@ std::string SettingsKey(const std::string& title);
 // Reads every existing value over defaults; a missing key keeps them all and
 // a value of the wrong type is ignored like a missing one. When the store
 // fails (damaged, locked, unreadable) the saver runs on the defaults: what
-// is wrong with the store goes to stderr, and no saver is kept from running.
-SaverSettings LoadSettings(RegistryStore& store, const std::string& key, const SaverSettings& defaults);
+// is wrong with the store goes to stderr, and into *failure when given (it
+// stays empty after a good read), and no saver is kept from running.
+SaverSettings LoadSettings(RegistryStore& store, const std::string& key, const SaverSettings& defaults,
+                           std::string* failure = nullptr);
 // Writes all 14 values in one transaction, creating the key; Booleans as 1/0.
 void StoreSettings(RegistryStore& store, const std::string& key, const SaverSettings& settings);
 

@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
   StartUpSteps steps;
   steps.SetApplicationTitle = [](const std::string&) {};
   steps.CreateMainWindow = [&] {
-    form = std::make_unique<QtSaverForm>(*messages);
+    form = std::make_unique<QtSaverForm>();
     // GLIMMER_PRESENT=copy: frames are copied through Qt's backing store
     // (for comparing the two).
     form->SetPresentFromMemory(qgetenv("GLIMMER_PRESENT") != "copy");
@@ -147,10 +147,11 @@ int main(int argc, char** argv) {
     if (cfgBox != nullptr) cfgBox->SetAboutWindow(about.get());
   };
   steps.RunMessageLoop = [&] {
-    if (terminate || (window && window->StartFailed())) return 1;
+    if (terminate || (window && window->EndedInError())) return 1;
     if (endSignalled || !form || form->TerminationRequested()) return 0;
     form->ShowForMode();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    return window && window->EndedInError() ? 1 : status;
   };
 
   // The screen-saver daemon ends a saver with a signal. Every event loop is

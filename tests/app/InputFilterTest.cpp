@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 
 #include "AppFixture.h"
@@ -118,6 +119,61 @@ TEST(InputFilter, SuspendedInputIsIgnored) {
   r.saver.Window->Resume();
   r.Send(KeyMsg(kWmKeyDown, 'A'));
   EXPECT_TRUE(r.Closed());
+}
+
+// While a message box is up, nothing the user does to it ends the saver:
+// Enter on its button, the pointer moved to it and clicked. Afterwards the
+// release of that Enter counts for nothing and the pointer counts from
+// where the box left it; the next real input ends the saver as before.
+TEST(InputFilter, AMessageBoxSuspendsTheExitFilterWhileItIsUp) {
+  Running r;
+  r.saver.S.Messages.WhileShown = [&] {
+    r.saver.S.Cur.Position = Point{400, 320};
+    r.Send(MouseMsg(kWmMouseMove, 400, 320));
+    r.Send(MouseMsg(kWmLButtonDown, 400, 320));
+    r.Send(KeyMsg(kWmKeyDown, 0x0D));
+    EXPECT_FALSE(r.Closed()) << "input on the box ended the saver";
+  };
+  r.saver.Window->ShowMessage("The picture cannot be copied.", "Fixture Saver", kMbIconError);
+  ASSERT_EQ(r.saver.S.Messages.Boxes.size(), 1u);
+  r.Send(KeyMsg(kWmKeyUp, 0x0D));
+  r.Send(MouseMsg(kWmMouseMove, 404, 316));
+  EXPECT_FALSE(r.Closed());
+  r.Send(MouseMsg(kWmMouseMove, 400, 327));
+  EXPECT_TRUE(r.Closed());
+
+  Running keys;
+  keys.saver.Window->ShowMessage("text", "caption", kMbIconError);
+  keys.Send(KeyMsg(kWmKeyUp, 0x0D));
+  keys.Send(KeyMsg(kWmKeyDown, 'A'));  // a new key press ends it
+  EXPECT_TRUE(keys.Closed());
+}
+
+// The boxes the window shows itself go the same way: the broken-package
+// box of a running saver.
+TEST(InputFilter, TheRunTimeBrokenPackageBoxIgnoresInput) {
+  PackageContent c = PicturePackage(2);
+  c.Trailer.DesktopStart = 1;  // the desktop first: no picture read yet
+  SaverUnderTest s({"/s"}, WritePackageFile(c));
+  s.Window->Create();
+  s.Window->FormShow();
+  ASSERT_TRUE(s.S.Messages.Boxes.empty());
+  bool closedWhileUp = true;
+  s.S.Messages.WhileShown = [&] {
+    s.Window->DeactivateScrSaver(KeyMsg(kWmKeyDown, 0x0D));
+    s.Window->DeactivateScrSaver(MouseMsg(kWmMouseMove, 300, 300));
+    closedWhileUp = s.Window->Closed();
+  };
+  // The saver file is gone: no item can be extracted any more.
+  std::filesystem::remove(s.Window->Context().ExePath);
+  for (int tick = 0; tick < 6 && s.S.Messages.Boxes.empty(); ++tick) {
+    s.Invoker.PumpUntil([&] { return !Trans().TransitionBusy.load(); });
+    s.ItemTimer().Fire();
+  }
+  ASSERT_EQ(s.S.Messages.Boxes.size(), 1u);
+  EXPECT_FALSE(closedWhileUp);
+  EXPECT_TRUE(s.Form.Terminated);
+  EXPECT_TRUE(s.Window->EndedInError());
 }
 
 TEST(InputFilter, F1OpensItsLinkInsteadOfTheExitLinkAfterClosing) {

@@ -3,6 +3,9 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
+#include <QWindow>
+#include <filesystem>
 
 #include "AppFixture.h"
 #include "app/QtSaverForm.h"
@@ -29,7 +32,7 @@ TEST(QtSaverForm, AWindowManagerCloseGoesThroughThePassword) {
   context.ExePath = WritePackageFile(PicturePackage(2));
   context.Arguments = {"/s"};
   context.Invoker = &invoker;
-  QtSaverForm form(s.Messages);
+  QtSaverForm form;
   TSSWindow window(form, s.Make(), context);
   form.Attach(&window);
   window.Create();
@@ -42,6 +45,48 @@ TEST(QtSaverForm, AWindowManagerCloseGoesThroughThePassword) {
   QCoreApplication::sendEvent(&form, &accepted);
   EXPECT_TRUE(window.Closed());
   EXPECT_EQ(s.Passwords.Prompts, 2);
+  form.Attach(nullptr);
+  ResetTransitionFlags();
+}
+
+// F2 when the picture cannot be copied: the input filter's error box holds
+// the exit filter off. Enter pressed on the box, and its release after the
+// box has gone, end nothing; a key pressed afterwards does.
+TEST(QtSaverForm, TheF2ErrorBoxHoldsTheExitFilterOff) {
+  App();
+  ResetTransitionFlags();
+  FakeServices s;
+  QtMainThreadInvoker invoker;
+  SaverContext context;
+  context.ExePath = WritePackageFile(PicturePackage(2));
+  context.Arguments = {"/s"};
+  context.Invoker = &invoker;
+  QtSaverForm form;
+  TSSWindow window(form, s.Make(), context);
+  form.Attach(&window);
+  window.Create();
+  form.winId();
+  QWindow* native = form.windowHandle();
+  ASSERT_NE(native, nullptr);
+  auto key = [&](QEvent::Type type, int code) {
+    QKeyEvent event(type, code, Qt::NoModifier);
+    QCoreApplication::sendEvent(native, &event);
+  };
+  std::filesystem::remove(context.ExePath);  // nothing can be copied from it now
+  bool closedWhileUp = true;
+  s.Messages.WhileShown = [&] {
+    key(QEvent::KeyRelease, Qt::Key_F2);
+    key(QEvent::KeyPress, Qt::Key_Return);
+    closedWhileUp = window.Closed();
+  };
+  key(QEvent::KeyPress, Qt::Key_F2);
+  ASSERT_EQ(s.Messages.Boxes.size(), 1u);
+  EXPECT_EQ(s.Messages.Boxes[0].Text, "The picture cannot be copied.");
+  EXPECT_FALSE(closedWhileUp);
+  key(QEvent::KeyRelease, Qt::Key_Return);
+  EXPECT_FALSE(window.Closed());
+  key(QEvent::KeyPress, Qt::Key_A);
+  EXPECT_TRUE(window.Closed());
   form.Attach(nullptr);
   ResetTransitionFlags();
 }

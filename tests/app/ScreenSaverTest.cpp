@@ -217,7 +217,7 @@ TEST(ScreenSaverModes, AStartErrorShowsTheCursorAndItsMessageThenEnds) {
     }
     EXPECT_GE(count, 0) << mode;
     EXPECT_TRUE(s.Form.Terminated) << mode;
-    EXPECT_TRUE(s.Window->StartFailed()) << mode;
+    EXPECT_TRUE(s.Window->EndedInError()) << mode;
   }
 }
 

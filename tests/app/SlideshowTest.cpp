@@ -7,6 +7,7 @@
 #include "package/ItemExtraction.h"
 #include "package/SaverSettings.h"
 #include "platform/Trace.h"
+#include "slides/Background.h"
 
 namespace glimmer::testing {
 namespace {
@@ -98,6 +99,26 @@ PackageContent PlainPicturePackage(int n) {
   return p;
 }
 
+// A BMP header claiming 100000 x 100000 pixels, with no data behind it.
+std::vector<uint8_t> BombBmp() {
+  std::vector<uint8_t> b = SolidBmp(2, 2, Palette(0));
+  for (int at : {18, 22}) {  // biWidth, biHeight
+    const uint32_t v = 100000;
+    for (int i = 0; i < 4; ++i) b[static_cast<size_t>(at + i)] = static_cast<uint8_t>(v >> (8 * i));
+  }
+  return b;
+}
+
+// n plain pictures on a tiled background picture of Palette(4), which
+// differs from the window's colour.
+PackageContent BackgroundPicturePackage(int n) {
+  PackageContent p = PlainPicturePackage(n);
+  p.Background = SolidBmp(8, 8, Palette(4));
+  p.Trailer.BackgroundExt = ExtField::Of(".bmp");
+  p.Trailer.BackgroundPictureMode = kBackgroundTile;
+  return p;
+}
+
 TEST(TimerTick, IntervalFollowsTheItemShown) {
   PackageContent p = PlainPicturePackage(3);
   p.Images[1].Entry.Duration = 9;
@@ -141,25 +162,82 @@ size_t TempItemFiles() {
   return n;
 }
 
-// An item that cannot be shown (damaged data, a format with no decoder) is
-// skipped and never extracted again in this run; its file does not stay.
-TEST(TimerTick, AFailedItemIsSkippedAndNeverExtractedAgain) {
-  for (const char* ext : {".bmp", ".wmf"}) {
+// A picture whose data does not decode is skipped without a word and tried
+// again when it comes up in the next round: extracted anew, its file gone
+// each time. A decompression bomb (more pixels than any picture may have)
+// is dropped for the run after one try, as a failed extraction is.
+TEST(TimerTick, APictureThatDoesNotDecodeIsTriedAgainEachRoundABombOnce) {
+  struct Case {
+    const char* Ext;
+    std::vector<uint8_t> Data;
+    int Extractions;  // in three rounds
+  } cases[] = {
+      {".bmp", {1, 2, 3, 4}, 3},
+      {".jpg", {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0}, 3},
+      {".wmf", {1, 2, 3, 4, 5, 6, 7, 8}, 3},
+      {".bmp", BombBmp(), 1},
+  };
+  for (const Case& c : cases) {
     PackageContent p = PlainPicturePackage(3);
-    p.Images[1].Data = {1, 2, 3, 4};
-    p.Images[1].Entry.Ext = ExtField::Of(ext);
+    p.Images[1].Data = c.Data;
+    p.Images[1].Entry.Ext = ExtField::Of(c.Ext);
     const std::string path = WritePackageFile(p);
     const Package pkg = ReadPackage(path);
     ExtractionCounter item1(pkg.PositionOf(pkg.Images[1]));
     SaverUnderTest s({"/s"}, path);
     s.Window->Create();
     s.ItemTimer().Fire();
-    EXPECT_EQ(s.Form.Image32().Screen().At(400, 300), Palette(0)) << ext;
+    EXPECT_EQ(s.Form.Image32().Screen().At(400, 300), Palette(0)) << c.Ext;
     for (int tick = 0; tick < 6; ++tick) s.ItemTimer().Fire();  // two more rounds
-    EXPECT_EQ(item1.count, 1) << ext;
-    EXPECT_EQ(TempItemFiles(), 0u) << ext;
-    EXPECT_TRUE(s.S.Messages.Boxes.empty()) << ext;
-    EXPECT_TRUE(s.ItemTimer().Enabled()) << ext;
+    EXPECT_EQ(item1.count, c.Extractions) << c.Ext << " " << c.Data.size();
+    EXPECT_EQ(TempItemFiles(), 0u) << c.Ext;
+    EXPECT_TRUE(s.S.Messages.Boxes.empty()) << c.Ext;
+    EXPECT_TRUE(s.ItemTimer().Enabled()) << c.Ext;
+    EXPECT_FALSE(s.Form.Terminated) << c.Ext;
+  }
+}
+
+// Two pictures that never decode around a good one: the good one stays on
+// screen round after round, with no message; the broken first item leaves
+// the saver's background on screen until the good one comes, shown directly.
+TEST(TimerTick, TwoBrokenJpegsAroundAGoodPictureKeepTheGoodOneOnScreen) {
+  PackageContent p = BackgroundPicturePackage(3);
+  for (int i : {0, 2}) {
+    p.Images[static_cast<size_t>(i)].Entry.Ext = ExtField::Of(".jpg");
+    p.Images[static_cast<size_t>(i)].Data = {0xFF, 0xD8, 0xFF, 0xDB, 1, 2, 3};
+  }
+  auto s = StartSaver(p);
+  EXPECT_EQ(s->Form.Image32().Screen().At(400, 300), Palette(4)) << "the background is not on screen";
+  EXPECT_TRUE(s->ItemTimer().Enabled());
+  ASSERT_TRUE(s->ItemTimer().Fire());
+  EXPECT_FALSE(Trans().TransitionBusy.load()) << "the first picture shown comes directly";
+  EXPECT_EQ(s->Form.Image32().Screen().At(400, 300), Palette(1));
+  for (int tick = 0; tick < 9; ++tick) {
+    ASSERT_TRUE(s->Invoker.PumpUntil([&] { return s->ItemTimer().Enabled(); })) << tick;
+    s->ItemTimer().Fire();
+    ASSERT_TRUE(s->Invoker.PumpUntil([] { return !Trans().TransitionBusy.load(); }));
+    EXPECT_EQ(s->Form.Image32().Screen().At(400, 300), Palette(1)) << tick;
+  }
+  EXPECT_TRUE(s->S.Messages.Boxes.empty());
+  EXPECT_FALSE(s->Form.Terminated);
+}
+
+// Nothing but pictures that do not decode: the background stays on screen,
+// no message comes, and input still ends the saver.
+TEST(TimerTick, OnlyBrokenPicturesShowTheBackgroundAndInputEndsTheSaver) {
+  for (int n : {1, 2}) {
+    PackageContent p = BackgroundPicturePackage(n);
+    for (ImageItem& item : p.Images) item.Data = {'B', 'M', 9, 9};
+    auto s = StartSaver(p);
+    s->Window->FormShow();
+    for (int tick = 0; tick < 4 && s->ItemTimer().Enabled(); ++tick) s->ItemTimer().Fire();
+    EXPECT_EQ(s->Form.Image32().Screen().At(400, 300), Palette(4)) << n;
+    EXPECT_EQ(s->Form.Image32().Screen().At(3, 597), Palette(4)) << n;
+    EXPECT_TRUE(s->S.Messages.Boxes.empty()) << n;
+    EXPECT_FALSE(s->Form.Terminated) << n;
+    s->Window->DeactivateScrSaver(KeyMsg(kWmKeyDown, 'A'));
+    EXPECT_TRUE(s->Window->Closed()) << n;
+    EXPECT_FALSE(s->Window->EndedInError()) << n;
   }
 }
 
@@ -196,6 +274,8 @@ TEST(StartRoutine, NoItemExtractableShowsTheBrokenPackageMessage) {
   EXPECT_EQ(s.S.Messages.Boxes[0].Caption, "Fixture Saver");
   EXPECT_NE(s.S.Messages.Boxes[0].Text.find("The file is corrupted"), std::string::npos);
   EXPECT_TRUE(s.Form.Terminated);
+  EXPECT_TRUE(s.Window->EndedInError());  // the same exit status as at the start
+  EXPECT_FALSE(s.ItemTimer().Enabled());
   EXPECT_EQ(TempItemFiles(), 0u);
 }
 
@@ -301,7 +381,7 @@ TEST(BrokenPackage, OneMessageBoxThenTermination) {
               "* Your computer is out of resources\r\n* Windows error");
     EXPECT_EQ(s.S.Messages.Boxes[0].Flags, kMbIconError);
     EXPECT_TRUE(s.Form.Terminated);
-    EXPECT_TRUE(s.Window->StartFailed());
+    EXPECT_TRUE(s.Window->EndedInError());
     EXPECT_TRUE(s.S.Cur.Counter.Visible());
     EXPECT_EQ(s.S.Keys.Registered.size(), 2u);  // hot keys still registered
     EXPECT_FALSE(s.Form.Hooked);

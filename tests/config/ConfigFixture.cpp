@@ -33,7 +33,7 @@ ConfigUnderTest::ConfigUnderTest(const PackageContent& content, const SaverSetti
   context.ExePath = WritePackageFile(content);
   context.Arguments = std::move(args);
   context.Invoker = &Invoker;
-  Form = std::make_unique<QtSaverForm>(S.Messages);
+  Form = std::make_unique<QtSaverForm>();
   Window = std::make_unique<TSSWindow>(*Form, S.Make(), context);
   Form->Attach(Window.get());
   Box = new TCfgBox(CfgBoxHost(*Form), S.Make(), Invoker);

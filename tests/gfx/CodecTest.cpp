@@ -9,6 +9,7 @@
 #include <random>
 
 #include "gfx/ImageCodec.h"
+#include "gfx/MetafileFixtures.h"
 #include "gfx/PictureFixtures.h"
 
 namespace glimmer {
@@ -50,14 +51,56 @@ Bitmap32 Expected(int w, int h, std::initializer_list<Pixel> topDown) {
 
 TEST(CodecTest, ExtensionsAreKnownWithoutRegardToCase) {
   for (const char* ext : {"bmp", ".BMP", "dib", ".Rle", "ico", "jpg", ".JPEG", "jpe", "jfif", "gif", "TIF", "tiff",
-                          ".fax", "png", ".PnG"}) {
+                          ".fax", "png", ".PnG", "wmf", ".EMF"}) {
     EXPECT_TRUE(IsSupportedPictureExt(ext)) << ext;
   }
-  for (const char* ext : {"wmf", ".EMF", "swf", "", ".", "txt", "jpgx"}) EXPECT_FALSE(IsSupportedPictureExt(ext)) << ext;
+  for (const char* ext : {"swf", "", ".", "txt", "jpgx", "wmfx"}) EXPECT_FALSE(IsSupportedPictureExt(ext)) << ext;
   const std::vector<uint8_t> some{1, 2, 3, 4};
-  EXPECT_EQ(ErrorOf(some, ".WMF"), "unsupported picture format");
-  EXPECT_EQ(ErrorOf(some, "emf"), "unsupported picture format");
-  EXPECT_NE(ErrorOf(some, "xyz"), "");
+  EXPECT_EQ(ErrorOf(some, "xyz"), "unknown picture format");
+}
+
+// Metafiles are vector drawings: drawn at their natural size (96 pixels per
+// inch) by DecodePicture, and at exactly the size the caller needs, sharp,
+// by DecodePictureForSize; what their records paint lands where it belongs.
+TEST(CodecTest, MetafilesAreDrawnAtTheirOwnSizeOrTheNeededOne) {
+  const MetafileDrawing d;  // 160 x 80: paper, and ink over the left half
+  const struct {
+    const char* Ext;
+    std::vector<uint8_t> Data;
+  } files[] = {{".wmf", BuildWmf(d)}, {".EMF", BuildEmf(d)}};
+  auto near = [](Pixel a, Pixel b) { return MaxChannelDiff(Expected(1, 1, {a}), Expected(1, 1, {b})) <= 2; };
+  for (const auto& f : files) {
+    const Bitmap32 natural = DecodePicture(f.Data, f.Ext);
+    ASSERT_EQ(natural.Width(), 160) << f.Ext;
+    ASSERT_EQ(natural.Height(), 80) << f.Ext;
+    EXPECT_PRED2(near, natural.At(40, 40), d.InkColour) << f.Ext;
+    EXPECT_PRED2(near, natural.At(120, 40), d.Paper) << f.Ext;
+    EXPECT_PRED2(near, natural.At(120, 2), d.Paper) << f.Ext;
+
+    const SizedPicture big = DecodePictureForSize(f.Data, f.Ext, [](int w, int h) { return std::pair{w * 5, h * 5}; });
+    EXPECT_EQ(big.NaturalWidth, 160) << f.Ext;
+    EXPECT_EQ(big.NaturalHeight, 80) << f.Ext;
+    ASSERT_EQ(big.Pixels.Width(), 800) << f.Ext;
+    ASSERT_EQ(big.Pixels.Height(), 400) << f.Ext;
+    EXPECT_PRED2(near, big.Pixels.At(200, 200), d.InkColour) << f.Ext;
+    EXPECT_PRED2(near, big.Pixels.At(600, 200), d.Paper) << f.Ext;
+    // Drawn at that size, not scaled up: the edge between the two colours
+    // is at most one pixel wide.
+    int mixed = 0;
+    for (int x = 380; x < 420; ++x) mixed += !near(big.Pixels.At(x, 200), d.InkColour) && !near(big.Pixels.At(x, 200), d.Paper);
+    EXPECT_LE(mixed, 1) << f.Ext;
+  }
+}
+
+TEST(CodecTest, DamagedMetafilesAreErrors) {
+  std::vector<uint8_t> wmf = BuildWmf({});
+  std::vector<uint8_t> emf = BuildEmf({});
+  wmf.resize(30);
+  emf[40] ^= 0xFF;  // the signature
+  const std::vector<uint8_t> noise{1, 2, 3, 4, 5, 6, 7, 8};
+  for (const auto& [data, ext] : {std::pair{wmf, ".wmf"}, {emf, ".emf"}, {noise, ".wmf"}, {noise, ".emf"}}) {
+    EXPECT_NE(ErrorOf(data, ext), "") << ext;
+  }
 }
 
 TEST(CodecTest, LosslessRoundTrips) {

@@ -10,6 +10,7 @@
 
 #include "Fixtures.h"
 #include "package/SaverSettings.h"
+#include "platform/OtherSqliteConnection.h"
 #include "platform/SqliteRegistryStore.h"
 #include "platform/UserFolders.h"
 
@@ -20,16 +21,7 @@ using test::ScopedEnv;
 using test::ScratchDir;
 namespace fs = std::filesystem;
 
-// A second connection, as another process would hold it.
-class OtherConnection {
- public:
-  explicit OtherConnection(const std::string& path) { sqlite3_open(path.c_str(), &db_); }
-  ~OtherConnection() { sqlite3_close(db_); }
-  int Exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr); }
-
- private:
-  sqlite3* db_ = nullptr;
-};
+using OtherConnection = test::OtherSqliteConnection;
 
 SaverSettings SomeDefaults() {
   SaverSettings d;

@@ -14,6 +14,7 @@
 
 #include "gfx/Bitmap32.h"
 #include "gfx/ImageCodec.h"
+#include "gfx/MetafileFixtures.h"
 #include "package/Fixtures.h"
 #include "package/PackageReader.h"
 #include "tools/ToolRunner.h"
@@ -335,7 +336,15 @@ TEST(BuildChecks, WarnsForEachUndecodablePictureAndEachLinkThePlayerWillNotOpen)
   SentFolder f;
   WriteBytes(f.Show("broken.jpg"), Pattern(300, 5));
   WriteBytes(f.Show("m.gif"), Pattern(50, 6));
-  const json m = {{"items", {{{"file", "a.png"}}, {{"file", "broken.jpg"}}}},
+  WriteBytes(f.Show("c.wmf"), fixtures::BuildWmf({}));  // metafiles the player draws
+  WriteBytes(f.Show("d.emf"), fixtures::BuildEmf({}));
+  WriteBytes(f.Show("e.emf"), Pattern(200, 7));
+  const json m = {{"items",
+                   {{{"file", "a.png"}},
+                    {{"file", "broken.jpg"}},
+                    {{"file", "c.wmf"}},
+                    {{"file", "d.emf"}},
+                    {{"file", "e.emf"}}}},
                   {"masks", {{{"file", "m.gif"}}}},
                   {"texts",
                    {{"Website", "www.example.org"},
@@ -348,6 +357,7 @@ TEST(BuildChecks, WarnsForEachUndecodablePictureAndEachLinkThePlayerWillNotOpen)
   ASSERT_EQ(r.code, 0) << r.err;
   const std::string expected[] = {
       "warning: items[1] (" + f.Show("broken.jpg") + "): the player cannot decode this picture",
+      "warning: items[4] (" + f.Show("e.emf") + "): the player cannot decode this picture",
       "warning: masks[0] (" + f.Show("m.gif") + "): the player cannot decode this picture",
       "warning: texts.Exitlink: \"file:///etc/passwd\" will never be opened",
       "warning: texts.F1link: \"javascript:alert(1)\" will never be opened",
@@ -356,7 +366,7 @@ TEST(BuildChecks, WarnsForEachUndecodablePictureAndEachLinkThePlayerWillNotOpen)
   for (const auto& e : expected) EXPECT_TRUE(Contains(r.err, e)) << e << "\n" << r.err;
   size_t lines = 0;
   for (size_t at = 0; (at = r.err.find("warning:", at)) != std::string::npos; ++at) ++lines;
-  EXPECT_EQ(lines, std::size(expected)) << r.err;  // nothing for a.png or the website
+  EXPECT_EQ(lines, std::size(expected)) << r.err;  // nothing for a.png, the metafiles or the website
 
   const Result strict = Tool(f.root, {"build", manifest, "-o", f.root.File("s.scr"), "--strict"});
   EXPECT_EQ(strict.code, 1);

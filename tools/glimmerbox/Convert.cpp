@@ -5,13 +5,13 @@
 #include <cmath>
 #include <stdexcept>
 
-#include <librsvg/rsvg.h>
 #include <libheif/heif.h>
 #include <turbojpeg.h>
 #include <webp/decode.h>
 
 #include "gfx/ImageCodec.h"
 #include "gfx/Orientation.h"
+#include "gfx/SvgRender.h"
 
 namespace glimmer::tool {
 
@@ -52,32 +52,13 @@ StoredPicture FromWebp(const std::vector<uint8_t>& data) {
 }
 
 StoredPicture FromSvg(const std::vector<uint8_t>& data) {
-  GError* error = nullptr;
-  RsvgHandle* handle = rsvg_handle_new_from_data(data.data(), data.size(), &error);
-  if (handle == nullptr) {
-    std::string message = error ? error->message : "damaged SVG picture";
-    if (error) g_error_free(error);
-    throw std::runtime_error("SVG: " + message);
-  }
-  gdouble w = 0, h = 0;
-  if (!rsvg_handle_get_intrinsic_size_in_pixels(handle, &w, &h) || w <= 0 || h <= 0) w = kSvgBoxW, h = kSvgBoxH;
-  const double scale = std::min(kSvgBoxW / w, kSvgBoxH / h);
-  const int outW = std::max(1, static_cast<int>(std::lround(w * scale)));
-  const int outH = std::max(1, static_cast<int>(std::lround(h * scale)));
-  Bitmap32 b(outW, outH);  // transparent where the drawing leaves it
-  cairo_surface_t* surface =
-      cairo_image_surface_create_for_data(b.Bytes(), CAIRO_FORMAT_ARGB32, outW, outH, b.Stride());
-  cairo_t* cr = cairo_create(surface);
-  RsvgRectangle viewport{0, 0, static_cast<double>(outW), static_cast<double>(outH)};
-  const bool ok = rsvg_handle_render_document(handle, cr, &viewport, &error);
-  cairo_destroy(cr);
-  cairo_surface_destroy(surface);
-  g_object_unref(handle);
-  if (!ok) {
-    std::string message = error ? error->message : "cannot render";
-    if (error) g_error_free(error);
-    throw std::runtime_error("SVG: " + message);
-  }
+  Bitmap32 b = RenderSvg(data, [](double w, double h) {
+    if (w <= 0 || h <= 0) w = kSvgBoxW, h = kSvgBoxH;
+    const double scale = std::min(kSvgBoxW / w, kSvgBoxH / h);
+    return std::pair{std::max(1, static_cast<int>(std::lround(w * scale))),
+                     std::max(1, static_cast<int>(std::lround(h * scale)))};
+  });  // transparent where the drawing leaves it
+  const int outW = b.Width(), outH = b.Height();
   // Cairo gives premultiplied alpha; PNG wants it straight.
   for (int y = 0; y < outH; ++y) {
     for (Pixel& p : std::span(b.Row(y), static_cast<size_t>(outW))) {

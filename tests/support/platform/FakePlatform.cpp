@@ -71,6 +71,7 @@ void FakePasswordService::PwdChangePassword(uint64_t parentWindow) {
 int FakeMessageBox::Show(const std::string& text, const std::string& caption, unsigned flags) {
   journal_.Add("messagebox " + caption);
   Boxes.push_back({text, caption, flags});
+  if (WhileShown) WhileShown();
   return kIdOk;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -120,6 +121,8 @@ class FakeMessageBox final : public MessageBox {
     unsigned Flags;
   };
   std::vector<Shown> Boxes;
+  // Runs while a box is up, as the user would act on it.
+  std::function<void()> WhileShown;
 
  private:
   FakeJournal& journal_;
