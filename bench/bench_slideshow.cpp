@@ -6,6 +6,13 @@
 // main thread was busy at once.
 //
 //   bench_slideshow [PICTURES [BUDGET_MB]]      (defaults 200 and the default budget)
+//   bench_slideshow --saver FILE [BUDGET_MB]    a saver made elsewhere (glimmerbox build)
+//   bench_slideshow --photos DIR N              only writes N such JPEGs (with an EXIF
+//                                               date taken) into DIR, for glimmerbox build
+// --rounds R shows the collection R times (default 2). --pan-zoom N and
+// --fill-behind set the photo settings of the run; the CPU
+// time used per second of the run is reported, so that runs with and
+// without them compare.
 //
 // The item timer runs on real time; the transition's frame pacing on a
 // virtual clock, so that effects run as fast as they are computed.
@@ -29,7 +36,10 @@
 #include "app/SaverMain.h"
 #include "gfx/ImageCodec.h"
 #include "package/PackageWriter.h"
+#include "package/PackageReader.h"
+#include "package/PhotoSettings.h"
 #include "package/SaverSettings.h"
+#include "gfx/PhotoFixtures.h"
 #include "platform/FakeServices.h"
 #include "trans/TransThread.h"
 
@@ -226,11 +236,59 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-int Run(int pictures, int budgetMb) {
+double CpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// Camera files for a photo library: distinct photos with EXIF dates.
+int WritePhotos(const std::string& dir, int count) {
+  std::filesystem::create_directories(dir);
+  std::atomic<size_t> bytes{0};
+  std::atomic<int> next{0};
+  std::vector<std::thread> workers;
+  for (unsigned t = 0; t < std::max(1u, std::thread::hardware_concurrency()); ++t) {
+    workers.emplace_back([&] {
+      for (int i; (i = next++) < count;) {
+        char name[32], date[32];
+        std::snprintf(name, sizeof name, "/IMG_%04d.jpg", i + 1);
+        std::snprintf(date, sizeof date, "2024:%02d:%02d 12:%02d:00", i % 12 + 1, i % 28 + 1, i % 60);
+        const std::vector<uint8_t> jpeg =
+            fixtures::CameraJpeg(MakePhoto(6000, 4000, static_cast<uint32_t>(i + 1)), 90, {1, date, true});
+        WriteFileBytes(dir + name, jpeg);
+        bytes += jpeg.size();
+      }
+    });
+  }
+  for (std::thread& t : workers) t.join();
+  std::printf("wrote %d photos 6000x4000 JPEG q90 to %s: %.1f MB\n", count, dir.c_str(), static_cast<double>(bytes.load()) / 1e6);
+  return 0;
+}
+
+struct RunOptions {
+  int Pictures = 200;
+  int BudgetMb = 0;
+  std::string Saver;  // a saver file instead of the generated collection
+  int Rounds = 2;
+  PhotoSettings Photos;
+};
+
+int Run(const RunOptions& o) {
   constexpr int kW = 3840, kH = 2160;
   constexpr int kDistinct = 6;  // distinct photos, repeated; each item is cached on its own
-  const std::string path = (std::filesystem::temp_directory_path() / ("bench-slideshow-" + std::to_string(getpid()) + ".scr")).string();
-  {
+  const int budgetMb = o.BudgetMb;
+  int pictures = o.Pictures;
+  std::string title = "Slideshow Bench";
+  const std::string path = !o.Saver.empty() ? o.Saver : (std::filesystem::temp_directory_path() / ("bench-slideshow-" + std::to_string(getpid()) + ".scr")).string();
+  if (!o.Saver.empty()) {
+    const Package pkg = ReadPackage(o.Saver);
+    pictures = static_cast<int>(pkg.Images.size());
+    title = pkg.Title();
+    std::printf("saver: %s, %d items, %.1f MB\n", o.Saver.c_str(), pictures,
+                static_cast<double>(std::filesystem::file_size(o.Saver)) / 1e6);
+  } else {
     std::vector<std::vector<uint8_t>> jpegs;
     for (int i = 0; i < kDistinct; ++i) jpegs.push_back(EncodeJpeg(MakePhoto(6000, 4000, static_cast<uint32_t>(i + 1)), 90));
     PackageContent c;
@@ -256,8 +314,8 @@ int Run(int pictures, int budgetMb) {
   s.Screens.Rects = {SizeRect(kW, kH)};
   uint64_t budget = 0;
 #ifdef GLIMMER_BENCH_PREFETCH
-  if (budgetMb > 0) StoreCacheBudget(s.Registry, SettingsKey("Slideshow Bench"), static_cast<uint32_t>(budgetMb));
-  budget = LoadCacheBudget(s.Registry, SettingsKey("Slideshow Bench"), PhysicalMemoryBytes());
+  if (budgetMb > 0) StoreCacheBudget(s.Registry, SettingsKey(title), static_cast<uint32_t>(budgetMb));
+  budget = LoadCacheBudget(s.Registry, SettingsKey(title), PhysicalMemoryBytes());
 #else
   (void)budgetMb;
 #endif
@@ -270,6 +328,7 @@ int Run(int pictures, int budgetMb) {
 #ifdef GLIMMER_BENCH_PREFETCH
   context.ThreadedPrefetch = true;
 #endif
+  StorePhotoSettings(s.Registry, SettingsKey(title), o.Photos);
   Platform platform = s.Make(timers);
   ResetPeakRss();
   const uint64_t baseRss = PeakRssKb();
@@ -292,7 +351,9 @@ int Run(int pictures, int budgetMb) {
   double longestBusy = 0;
   std::vector<double> busy;
   int shown = 1;
-  const int total = 2 * pictures;
+  const int total = o.Rounds * pictures;
+  const double cpu0 = CpuSeconds();
+  const auto run0 = Steady::now();
   int64_t slideTickNs = -1;  // first tick of the slide under way
   const auto deadline = Steady::now() + std::chrono::seconds(30 + total * 8);
   while (shown < total && Steady::now() < deadline) {
@@ -334,6 +395,7 @@ int Run(int pictures, int budgetMb) {
     std::this_thread::sleep_for(std::chrono::microseconds(500));
   }
   const uint64_t peak = PeakRssKb();
+  const double runSeconds = Ms(Steady::now() - run0) / 1000, cpu = CpuSeconds() - cpu0;
   // Let the last transition end before the window goes.
   Trans().SkipFinalFrame = true;
   Trans().TransitionAbort = true;
@@ -342,7 +404,7 @@ int Run(int pictures, int budgetMb) {
   while (invoker.RunOne() >= 0) {
   }
   window.reset();
-  std::filesystem::remove(path);
+  if (o.Saver.empty()) std::filesystem::remove(path);
 
   std::printf("slides shown: %d of %d\n", shown, total);
   std::printf("start-up to first picture: %.1f ms\n", startup);
@@ -353,6 +415,8 @@ int Run(int pictures, int budgetMb) {
   std::sort(tickToFrame.begin(), tickToFrame.end());
   std::printf("tick -> first transition frame: median %.1f ms, max %.1f ms (%zu transitions)\n", Median(tickToFrame),
               tickToFrame.empty() ? 0.0 : tickToFrame.back(), tickToFrame.size());
+  std::printf("CPU: %.0f ms per second of the run (%.1f s; PanZoom %d, FillBehind %s)\n", 1000 * cpu / runSeconds,
+              runSeconds, o.Photos.PanZoom, o.Photos.FillBehind ? "on" : "off");
   std::printf("main thread busy: longest %.1f ms, median %.2f ms over %zu tasks\n", longestBusy, Median(busy), busy.size());
   return 0;
 }
@@ -361,7 +425,25 @@ int Run(int pictures, int budgetMb) {
 }  // namespace glimmer
 
 int main(int argc, char** argv) {
-  const int pictures = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
-  const int budgetMb = argc > 2 ? std::atoi(argv[2]) : 0;
-  return glimmer::Run(pictures, budgetMb);
+  glimmer::RunOptions o;
+  std::vector<std::string> positional;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--photos" && i + 2 < argc) return glimmer::WritePhotos(argv[i + 1], std::max(1, std::atoi(argv[i + 2])));
+    if (a == "--saver" && i + 1 < argc) {
+      o.Saver = argv[++i];
+    } else if (a == "--pan-zoom" && i + 1 < argc) {
+      o.Photos.PanZoom = std::clamp(std::atoi(argv[++i]), 0, glimmer::kMaxPanZoom);
+    } else if (a == "--rounds" && i + 1 < argc) {
+      o.Rounds = std::max(1, std::atoi(argv[++i]));
+    } else if (a == "--fill-behind") {
+      o.Photos.FillBehind = true;
+    } else {
+      positional.push_back(a);
+    }
+  }
+  size_t next = 0;
+  if (o.Saver.empty() && next < positional.size()) o.Pictures = std::max(1, std::atoi(positional[next++].c_str()));
+  if (next < positional.size()) o.BudgetMb = std::atoi(positional[next].c_str());
+  return glimmer::Run(o);
 }

@@ -74,6 +74,7 @@ std::optional<std::string> HostWindowProblem(const std::vector<std::string>& arg
 bool TSSWindow::HostResized() {
   if (Closed() || !SaverActive || PreviewActive) return true;
   if (Trans().TransitionBusy.load()) return false;
+  Drift.Stop();
   form_.Image32().Bitmap.SetSize(form_.ScreenWidth(), form_.ScreenHeight());
   BackgroundBitmap.SetSize(form_.ClientWidth(), form_.ClientHeight());
   PaintBackground(BackgroundBitmap);

@@ -8,6 +8,7 @@
 #include "app/ExitRules.h"
 #include "gfx/ImageCodec.h"
 #include "package/CacheBudget.h"
+#include "package/PhotoSettings.h"
 #include "package/ItemExtraction.h"
 #include "package/Windows1252.h"
 #include "platform/RegistryStore.h"
@@ -66,6 +67,7 @@ TSSWindow::TSSWindow(SaverForm& form, const Platform& platform, SaverContext con
 }
 
 TSSWindow::~TSSWindow() {
+  Drift.Stop();
   platform_.Media.SetOnNotify(nullptr);
   *alive_ = false;
   FormDestroy();
@@ -273,6 +275,7 @@ void TSSWindow::FormClose() {
   // screen's): it stops at its next frame, without the final one, and ends
   // before anything else goes.
   Trans().SkipFinalFrame.store(true);
+  Drift.Stop();
   JoinTransitionWorker();
   form_.Hide();
   FormHide();
@@ -401,7 +404,22 @@ void TSSWindow::Resume() {
 void TSSWindow::RestartTimer() {
   if (closed_) return;
   EnableTimer(true);
-  if (Trans().TransitionAbort.load()) FinishScreenSaver(true);
+  if (Trans().TransitionAbort.load()) {
+    FinishScreenSaver(true);
+  } else if (driftPending_) {
+    driftPending_ = false;
+    StartPanZoom();
+  }
+}
+
+void TSSWindow::StartPanZoom() {
+  if (Photos.PanZoom <= 0 || !SaverActive || PreviewActive || closed_ || shownOn_ == nullptr) return;
+  TImage32& target = *shownOn_;
+  // Drifted frames replace the whole screen: only a picture of its size drifts.
+  if (!target.Bitmap.HasSize(target.ViewWidth(), target.ViewHeight())) return;
+  const PanZoomPath path = MakePanZoomPath(Photos.PanZoom, target.Bitmap.Width(), target.Bitmap.Height(),
+                                           PanZoomSeed(picturesShown_));
+  Drift.Start(MakeTransEnv(target), target.Bitmap, path, ItemInterval());
 }
 
 std::function<void()> TSSWindow::GuardedRestartTimer() {
@@ -461,6 +479,7 @@ bool TSSWindow::ReadData(bool configMode) {
     form_.Image32().SetBackground(ColorToPixel(Data.WindowColor));
     MemImages.clear();
     MemImages.resize(Data.Pkg.Images.size());
+    Photos = LoadPhotoSettings(platform_.Registry, SettingsKey(Data.Pkg.Title()));
     Pictures->Reset(context_.ExePath, Data.Pkg,
                     LoadCacheBudget(platform_.Registry, SettingsKey(Data.Pkg.Title()), PhysicalMemoryBytes()),
                     form_.ClientWidth(), form_.ClientHeight(), BackgroundPicture.get());

@@ -16,6 +16,7 @@
 #include "app/ConfigPanel.h"
 #include "app/HostedMode.h"
 #include "app/ItemOrder.h"
+#include "app/PanZoomPlayer.h"
 #include "app/Messages.h"
 #include "app/SaverForm.h"
 #include "app/SlidePictures.h"
@@ -25,6 +26,7 @@
 #include "media/FlashHost.h"
 #include "media/MoviePanel.h"
 #include "media/Playlist.h"
+#include "package/PhotoSettings.h"
 #include "package/ReadData.h"
 #include "platform/Platform.h"
 #include "trans/TransEnv.h"
@@ -191,6 +193,13 @@ class TSSWindow {
   TMemImageArray MemImages;
   std::unique_ptr<SlidePictures> Pictures;
   std::unique_ptr<TransObserver> FrameLogger;
+  // Pan and zoom of the picture on screen (PanZoom above 0): started when
+  // the picture has arrived, stopped before anything else draws.
+  PanZoomPlayer Drift;
+  bool driftPending_ = false;  // a transition brings a picture to drift
+  TImage32* shownOn_ = nullptr;  // the image control the last picture went to
+  uint32_t picturesShown_ = 0;
+  void StartPanZoom();
 
   // Exit input state.
   Point MouseStartPoint;
@@ -199,6 +208,7 @@ class TSSWindow {
 
   // The package as read, and the settings in memory.
   SaverData Data;
+  PhotoSettings Photos;  // read with the package; off unless stored
   std::unique_ptr<TScreenSaver> ScreenSaver;
 
   ConfigPanel* Config = nullptr;

@@ -84,6 +84,7 @@ SlidePlan TSSWindow::PlanSlide(int index) {
     plan.RenewBackground = true;
   }
   plan.Stretch = ItemStretch(index);
+  plan.FillBehind = Photos.FillBehind;
   plan.FrameWidth = form_.ClientWidth();
   plan.FrameHeight = form_.ClientHeight();
   plan.Background = BackgroundNow();
@@ -178,6 +179,8 @@ void TSSWindow::ShowPicture(int index) {
   ShowOnPrimary = MultiMonitor ? !ShowOnPrimary : true;
   TImage32* target = &form_.Image32();
   if (!ShowOnPrimary && SecondImage32 != nullptr) target = SecondImage32;
+  shownOn_ = target;
+  ++picturesShown_;
   if (!slide.Copy.Empty() && target->Bitmap.HasSize(frame.Width(), frame.Height())) {
     std::swap(target->Bitmap, slide.Copy);  // the worker made it: no copy here
   } else {
@@ -189,15 +192,25 @@ void TSSWindow::ShowPicture(int index) {
   if (ShowDirectly) {
     ShowFrameDirectly(frame);
     Pictures->GiveBuffer(std::move(frame));
+    StartPanZoom();
   } else {
     const int steps = TransitionSteps(form_.Bounds().Width(), Data.Settings.EffectSpeed);
+    driftPending_ = true;
     // The frame goes to the worker as it is; its buffers come back to the next slide.
     RunTransition(MakeTransEnv(*target), std::move(frame), RandomEffect(Data.Settings.Effect), 9, steps, false,
                   GuardedRestartTimer());
+    // Effect 0 copies at once and calls no handler: the drift starts now.
+    if (!Trans().TransitionBusy.load() && driftPending_) {
+      driftPending_ = false;
+      StartPanZoom();
+    }
   }
 }
 
 void TSSWindow::LoadImage(int index, bool fromDesktop) {
+  // Whatever comes next draws on the screen: the drift ends where it is.
+  Drift.Stop();
+  driftPending_ = false;
   const bool known = index >= 0 && static_cast<size_t>(index) < MemImages.size();
   // A still picture comes composed (on the worker when it was planned
   // ahead); anything else is shown on the background.

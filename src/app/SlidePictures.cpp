@@ -136,6 +136,7 @@ PreparedSlide RunSlideJob(SlideJob& job) {
   slide.Mask = out.Picture->Mask();
   slide.Target = *target;
   slide.Caption = plan.Caption;
+  slide.FillBehind = plan.FillBehind;
   job.Frame.SetSizeUninit(plan.FrameWidth, plan.FrameHeight);
   ComposeSlide(slide, job.Frame);
   if (plan.WantCopy) {

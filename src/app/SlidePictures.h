@@ -31,6 +31,7 @@ struct SlidePlan {
   std::optional<Rect> Target;  // the picture's place, once decided
   SlideCaption Caption;
   bool WantCopy = false;  // a second copy of the frame, for the image control
+  bool FillBehind = false;  // the bars the picture leaves show it blurred
 };
 
 // A planned slide as a job left it: the picture, and when it could be

@@ -2,6 +2,7 @@
 
 #include "gfx/PixelMath.h"
 #include "slides/Background.h"
+#include "slides/FillBehind.h"
 #include "slides/Fitting.h"
 #include "slides/TextOverlay.h"
 
@@ -23,6 +24,9 @@ void ComposeSlide(const SlideDescription& slide, Bitmap32& frame) {
     frame.Clear(bg.Fill.value_or(0));
   }
   if (bg.Paint) PaintBackground(frame, *bg.Paint);
+  if (slide.FillBehind && slide.Picture != nullptr && slide.Mask == nullptr &&
+      LeavesBars(slide.Target, frame.Width(), frame.Height()))
+    DrawFillBehind(frame, *slide.Picture);
   if (slide.Picture != nullptr) ComposePicture(*slide.Picture, frame, slide.Target, slide.Mask);
   const SlideCaption& c = slide.Caption;
   DrawTextOverlay(frame, c.Text, c.TextColor, c.BoxColor, c.Font, c.Size, c.Style, c.Margin, c.Position, c.NoBox,

@@ -61,6 +61,8 @@ struct SlideDescription {
   const Bitmap32* Mask = nullptr;
   Rect Target;
   SlideCaption Caption;  // an empty text draws none
+  // The bars the picture leaves show it blurred and darkened (no mask).
+  bool FillBehind = false;
 };
 
 // Composes the slide into frame, which keeps its size; every pixel of it is

@@ -4,6 +4,8 @@
 //   final 1240.012
 // and when a picture is shown without a transition (the first one):
 //   shown 1200.345
+// and when a frame of the shown picture's pan and zoom starts:
+//   drift 1300.002
 // For measuring the pacing and the start-up of the running player
 // (GLIMMER_FRAME_LOG).
 #pragma once
@@ -27,6 +29,7 @@ class FrameLog final : public TransObserver {
   void OnFrameStart() override;
   void OnPublish(PublishKind kind, const Rect& src, const Rect& dst) override;
   void OnShownDirectly() override { Line("shown"); }
+  void OnDriftFrame() override { Line("drift"); }
 
  private:
   void Line(const char* what);

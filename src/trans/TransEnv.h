@@ -66,6 +66,9 @@ class TransObserver {
   // A slide put on screen without a transition (the first one); called on
   // the main thread.
   virtual void OnShownDirectly() {}
+  // A frame of the shown picture's pan and zoom starts (its own worker,
+  // between transitions).
+  virtual void OnDriftFrame() {}
 };
 
 struct TransEnv {

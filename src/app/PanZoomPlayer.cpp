@@ -1,0 +1,66 @@
+#include "app/PanZoomPlayer.h"
+
+#include <algorithm>
+
+#include "platform/Clock.h"
+#include "platform/MainThreadInvoker.h"
+
+namespace glimmer {
+
+void PanZoomPlayer::Start(const TransEnv& env, Bitmap32 slide, const PanZoomPath& path, uint32_t durationMs) {
+  Stop();
+  framesShown_ = 0;
+  if (slide.Empty() || env.Target == nullptr || env.Invoker == nullptr || env.Clk == nullptr) return;
+  stop_ = std::make_shared<std::atomic<bool>>(false);
+  done_ = std::make_shared<std::atomic<bool>>(false);
+  invoker_ = env.Invoker;
+  worker_ = std::thread([this, env, slide = std::move(slide), path, durationMs, done = done_]() mutable {
+    try {
+      Run(env, std::move(slide), path, durationMs);
+    } catch (...) {
+      // Like a transition's worker: the screen keeps the last frame.
+    }
+    done->store(true);
+  });
+}
+
+void PanZoomPlayer::Stop() {
+  if (!worker_.joinable()) return;
+  stop_->store(true);
+  while (!done_->load()) {
+    invoker_->ProcessPending();
+    std::this_thread::yield();
+  }
+  worker_.join();
+}
+
+void PanZoomPlayer::Run(TransEnv env, Bitmap32 slide, PanZoomPath path, uint32_t durationMs) {
+  Clock& clk = *env.Clk;
+  const std::atomic<bool>& stop = *stop_;
+  Bitmap32 frame;
+  frame.SetSizeUninit(slide.Width(), slide.Height());
+  const uint32_t start = clk.TickCount();
+  const double duration = std::max<uint32_t>(durationMs, 1);
+  // The first frame is the slide itself, already on screen: begin one period on.
+  uint32_t next = start + kPanZoomPeriodMs;
+  while (!stop.load()) {
+    while (!stop.load() && static_cast<int32_t>(clk.TickCount() - next) < 0) clk.Sleep(1);
+    if (stop.load()) return;
+    const uint32_t now = clk.TickCount();
+    const double t = static_cast<uint32_t>(now - start) / duration;
+    if (env.Observer) env.Observer->OnDriftFrame();
+    // The frame buffer may come back as another of the same size: every
+    // pixel is drawn again.
+    DrawCrop(frame, slide, PanZoomAt(path, t));
+    env.Target->PublishFrame(*env.Invoker, frame);
+    ++framesShown_;
+    if (t >= 1.0) return;  // the end is held until the next slide
+    // Frames keep to the period; after a late one the count starts again
+    // rather than hurrying to make up for it.
+    next += kPanZoomPeriodMs;
+    const uint32_t after = clk.TickCount();
+    if (static_cast<int32_t>(after - next) > 0) next = after;
+  }
+}
+
+}  // namespace glimmer

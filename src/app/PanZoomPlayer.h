@@ -1,0 +1,51 @@
+// The worker that pans and zooms the shown picture: while a still picture
+// is on screen, it draws the slide's frame along its PanZoomPath at the
+// display's frame rate and publishes each frame to the image control the
+// way a transition does. At most one runs; the slideshow stops it before
+// anything else draws on the screen, and the last drifted frame stays
+// there for the next transition to start from.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <thread>
+
+#include "gfx/Bitmap32.h"
+#include "slides/PanZoom.h"
+#include "trans/TransEnv.h"
+
+namespace glimmer {
+
+// About 60 frames a second.
+inline constexpr uint32_t kPanZoomPeriodMs = 16;
+
+class PanZoomPlayer {
+ public:
+  PanZoomPlayer() = default;
+  ~PanZoomPlayer() { Stop(); }
+  PanZoomPlayer(const PanZoomPlayer&) = delete;
+  PanZoomPlayer& operator=(const PanZoomPlayer&) = delete;
+
+  // Main thread: drifts slide (the frame now on env.Target, same size) along
+  // path over durationMs, then holds the end. Stops a running one first.
+  void Start(const TransEnv& env, Bitmap32 slide, const PanZoomPath& path, uint32_t durationMs);
+  // Main thread: ends the drift at its next frame and waits for the worker,
+  // running the main thread's queue meanwhile so that a publication it
+  // waits for can finish. Nothing happens when none runs.
+  void Stop();
+  bool Running() const { return worker_.joinable(); }
+  // Frames published by the last drift (tests, benchmarks).
+  int FramesShown() const { return framesShown_.load(); }
+
+ private:
+  void Run(TransEnv env, Bitmap32 slide, PanZoomPath path, uint32_t durationMs);
+
+  std::thread worker_;
+  MainThreadInvoker* invoker_ = nullptr;
+  std::shared_ptr<std::atomic<bool>> stop_;
+  std::shared_ptr<std::atomic<bool>> done_;
+  std::atomic<int> framesShown_{0};
+};
+
+}  // namespace glimmer

@@ -1,0 +1,124 @@
+// The photo looks of a slide: the blurred fill behind a fitted picture and
+// the pan-and-zoom path with its cropped drawing.
+#include <gtest/gtest.h>
+
+#include "slides/FillBehind.h"
+#include "slides/PanZoom.h"
+#include "slides/SlideComposition.h"
+
+namespace glimmer {
+namespace {
+
+int Brightness(Pixel p) { return static_cast<int>(((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF)); }
+
+// A portrait picture: a bright red top half, a bright green bottom half.
+Bitmap32 Portrait() {
+  Bitmap32 b(300, 600);
+  b.FillRect(Rect{0, 0, 300, 300}, 0xFFFF2020u);
+  b.FillRect(Rect{0, 300, 300, 600}, 0xFF20FF20u);
+  return b;
+}
+
+TEST(FillBehind, TheBarsShowThePictureBlurredAndDarkerWhileThePictureStaysSharp) {
+  const Bitmap32 picture = Portrait();
+  const int w = 1600, h = 900;
+  const Rect target{575, 0, 1025, 900};  // fitted: 450 x 900 in the middle
+  ASSERT_TRUE(LeavesBars(target, w, h));
+  for (bool fill : {false, true}) {
+    SlideDescription slide;
+    slide.Background.Fill = 0xFF000000u;
+    slide.Picture = &picture;
+    slide.Target = target;
+    slide.FillBehind = fill;
+    Bitmap32 frame(w, h);
+    ComposeSlide(slide, frame);
+    // Inside the picture: the picture as without the fill.
+    EXPECT_EQ(frame.At(w / 2, h / 4) & 0xFFFFFF, 0xFF2020u) << fill;
+    EXPECT_EQ(frame.At(w / 2, 3 * h / 4) & 0xFFFFFF, 0x20FF20u) << fill;
+    const Pixel barTop = frame.At(50, 40), barBottom = frame.At(50, h - 40);
+    if (!fill) {
+      EXPECT_EQ(barTop & 0xFFFFFF, 0u);
+      continue;
+    }
+    // The bars: the picture's colours where it would cover them, darkened.
+    EXPECT_GT((barTop >> 16) & 0xFF, 60u) << std::hex << barTop;
+    EXPECT_LT((barTop >> 16) & 0xFF, 0xFFu * 3 / 4) << std::hex << barTop;
+    EXPECT_GT((barTop >> 16) & 0xFF, (barTop >> 8) & 0xFF);
+    EXPECT_GT((barBottom >> 8) & 0xFF, (barBottom >> 16) & 0xFF);
+    // Blurred: across the middle the bar changes gradually, no hard edge.
+    int biggestStep = 0;
+    for (int y = 1; y < h; ++y)
+      biggestStep = std::max(biggestStep, std::abs(Brightness(frame.At(50, y)) - Brightness(frame.At(50, y - 1))));
+    EXPECT_LT(biggestStep, 12);
+  }
+}
+
+TEST(FillBehind, APictureThatCoversTheFrameOrHasAMaskGetsNone) {
+  EXPECT_FALSE(LeavesBars(Rect{0, 0, 800, 600}, 800, 600));
+  EXPECT_FALSE(LeavesBars(Rect{-10, -5, 810, 605}, 800, 600));
+  EXPECT_TRUE(LeavesBars(Rect{0, 1, 800, 600}, 800, 600));
+  const Bitmap32 picture = Portrait();
+  Bitmap32 mask(300, 600);
+  mask.Clear(0xFFFFFFFFu);
+  SlideDescription slide;
+  slide.Background.Fill = 0xFF000000u;
+  slide.Picture = &picture;
+  slide.Mask = &mask;
+  slide.Target = Rect{350, 0, 650, 600};
+  slide.FillBehind = true;
+  Bitmap32 frame(1000, 600);
+  ComposeSlide(slide, frame);
+  EXPECT_EQ(frame.At(100, 100) & 0xFFFFFF, 0u);
+}
+
+TEST(PanZoomPath, StartsAtTheWholeFrameAndEndsInsideItKeepingTheAspect) {
+  for (uint32_t n = 0; n < 50; ++n) {
+    const PanZoomPath p = MakePanZoomPath(100, 1920, 1080, PanZoomSeed(n));
+    EXPECT_EQ(p.Start, (CropRect{0, 0, 1920, 1080}));
+    EXPECT_NEAR(p.End.Width, 1600, 1e-9);
+    EXPECT_NEAR(p.End.Width / p.End.Height, 1920.0 / 1080.0, 1e-9);
+    EXPECT_GE(p.End.Left, 0);
+    EXPECT_GE(p.End.Top, 0);
+    EXPECT_LE(p.End.Left + p.End.Width, 1920 + 1e-9);
+    EXPECT_LE(p.End.Top + p.End.Height, 1080 + 1e-9);
+  }
+  const PanZoomPath half = MakePanZoomPath(50, 1000, 500, 0xFFFF0000u);  // the low half places x, the high half y
+  EXPECT_NEAR(half.End.Width, 1000 / 1.1, 1e-9);
+  EXPECT_NEAR(half.End.Left, 0, 1e-9);
+  EXPECT_NEAR(half.End.Top, 500 - 500 / 1.1, 1e-9);
+  const PanZoomPath off = MakePanZoomPath(0, 1000, 500, 7);
+  EXPECT_EQ(off.Start, off.End);
+  // Places differ from picture to picture, and a seed always gives the same.
+  EXPECT_NE(MakePanZoomPath(60, 800, 600, PanZoomSeed(1)).End, MakePanZoomPath(60, 800, 600, PanZoomSeed(2)).End);
+  EXPECT_EQ(MakePanZoomPath(60, 800, 600, PanZoomSeed(3)).End, MakePanZoomPath(60, 800, 600, PanZoomSeed(3)).End);
+}
+
+TEST(PanZoomPath, MovesEvenlyAndStaysAtItsEnds) {
+  const PanZoomPath p{{0, 0, 800, 600}, {100, 50, 400, 300}};
+  EXPECT_EQ(PanZoomAt(p, -1), p.Start);
+  EXPECT_EQ(PanZoomAt(p, 0), p.Start);
+  EXPECT_EQ(PanZoomAt(p, 0.5), (CropRect{50, 25, 600, 450}));
+  EXPECT_EQ(PanZoomAt(p, 1), p.End);
+  EXPECT_EQ(PanZoomAt(p, 7), p.End);
+}
+
+TEST(PanZoomPath, DrawCropShowsTheCroppedPartOverTheWholeFrame) {
+  // Four quarters; the crop of the top left quarter fills the frame with it.
+  Bitmap32 src(200, 100);
+  src.FillRect(Rect{0, 0, 100, 50}, 0xFFFF0000u);
+  src.FillRect(Rect{100, 0, 200, 50}, 0xFF00FF00u);
+  src.FillRect(Rect{0, 50, 100, 100}, 0xFF0000FFu);
+  src.FillRect(Rect{100, 50, 200, 100}, 0xFFFFFFFFu);
+  Bitmap32 dst(200, 100);
+  DrawCrop(dst, src, CropRect{0, 0, 100, 50});
+  EXPECT_EQ(dst.At(10, 10), 0xFFFF0000u);
+  EXPECT_EQ(dst.At(150, 70), 0xFFFF0000u);
+  DrawCrop(dst, src, CropRect{0, 0, 200, 100});  // the whole: an exact copy
+  for (int y = 0; y < 100; y += 9)
+    for (int x = 0; x < 200; x += 9) EXPECT_EQ(dst.At(x, y), src.At(x, y));
+  DrawCrop(dst, src, CropRect{100, 50, 100, 50});
+  EXPECT_EQ(dst.At(10, 10), 0xFFFFFFFFu);
+}
+
+}  // namespace
+}  // namespace glimmer
