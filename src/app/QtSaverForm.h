@@ -27,6 +27,16 @@ class QtImageWidget final : public QWidget {
  public:
   QtImageWidget(TImage32& image, QWidget* parent);
   void SetColor(const QColor& color);
+  // Image pixels per unit of the widget: the screen's device pixel ratio
+  // where the image is drawn at the screen's own resolution (the full-screen
+  // saver), 1 where it is drawn in units and the window system scales it.
+  void SetPixelRatio(double ratio);
+  double PixelRatio() const { return ratio_; }
+  // The widget's size in image pixels.
+  int PixelWidth() const;
+  int PixelHeight() const;
+  // Repaints the image pixels in r at once.
+  void RepaintPixels(const Rect& r);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -35,6 +45,7 @@ class QtImageWidget final : public QWidget {
  private:
   TImage32& image_;
   QColor color_{Qt::black};
+  double ratio_ = 1.0;
 };
 
 // A picture stretched over the whole widget.
@@ -104,8 +115,9 @@ class QtSaverForm final : public QWidget, public SaverForm {
   Rect Bounds() const override;
   void SetBounds(const Rect& bounds) override;
   void SetClientSize(int width, int height) override;
-  int ClientWidth() const override { return width(); }
-  int ClientHeight() const override { return height(); }
+  // In the image's pixels.
+  int ClientWidth() const override;
+  int ClientHeight() const override;
   void ScaleControls(int numerator, int denominator) override;
   void CenterOnScreen() override;
   std::vector<FormPanel*> Panels() override { return {&panelDisplay_, &cfgBox_}; }
@@ -135,6 +147,7 @@ class QtSaverForm final : public QWidget, public SaverForm {
 
  private:
   void CheckParentAlive();
+  bool FullScreenPixels() const;
   void LayoutChildren();
   void AttachPresenter();
 

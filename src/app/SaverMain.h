@@ -183,6 +183,9 @@ class TSSWindow {
 
   // Exit input state.
   Point MouseStartPoint;
+  // Where the window system tells the pointer's place only through its
+  // events, the start point is where the pointer is first seen.
+  bool StartPointSeen = true;
   bool InputSuspended = false;
 
   // The package as read, and the settings in memory.
