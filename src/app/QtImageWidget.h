@@ -15,6 +15,16 @@ class QtImageWidget final : public QWidget {
  public:
   QtImageWidget(TImage32& image, QWidget* parent);
   void SetColor(const QColor& color);
+  // Image pixels per unit of the widget: the screen's device pixel ratio
+  // where the image is drawn at the screen's own resolution (the full-screen
+  // saver), 1 where it is drawn in units and the window system scales it.
+  void SetPixelRatio(double ratio);
+  double PixelRatio() const { return ratio_; }
+  // The widget's size in image pixels.
+  int PixelWidth() const;
+  int PixelHeight() const;
+  // Repaints the image pixels in r at once.
+  void RepaintPixels(const Rect& r);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -23,6 +33,7 @@ class QtImageWidget final : public QWidget {
  private:
   TImage32& image_;
   QColor color_{Qt::black};
+  double ratio_ = 1.0;
 };
 
 }  // namespace glimmer

@@ -24,19 +24,51 @@ QRect PrimaryScreenGeometry() {
   return screen != nullptr ? screen->geometry() : QRect(0, 0, 640, 480);
 }
 
+double PrimaryScreenRatio() {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  return screen != nullptr ? screen->devicePixelRatio() : 1.0;
+}
+
+// The screen a monitor's bounds name (the primary one when none matches).
+QScreen* ScreenOf(const Rect& bounds) {
+  for (QScreen* screen : QGuiApplication::screens())
+    if (FromQRect(screen->geometry()) == bounds) return screen;
+  QScreen* screen = QGuiApplication::screenAt(ToQRect(bounds).center());
+  return screen != nullptr ? screen : QGuiApplication::primaryScreen();
+}
+
+// A Wayland client cannot place its windows: a window covers a screen only
+// when it is made full screen on that screen's output.
+bool PlacesWindowsItself() { return !QGuiApplication::platformName().startsWith("wayland"); }
+
+// Puts a top-level widget's window on screen (made now if need be).
+void PutOnScreen(QWidget& widget, QScreen* screen) {
+  if (screen == nullptr) return;
+  if (widget.windowHandle() == nullptr) widget.winId();
+  widget.windowHandle()->setScreen(screen);
+}
+
 QImage WrapScreen(const Bitmap32& bitmap) {
   return QImage(bitmap.Bytes(), bitmap.Width(), bitmap.Height(), bitmap.Stride(), QImage::Format_RGB32);
 }
 
 class QtSecondForm final : public SecondScreenForm {
  public:
+  // The window covers its screen at that screen's own resolution.
   explicit QtSecondForm(const Rect& bounds) : window_(new QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)) {
+    QScreen* screen = ScreenOf(bounds);
     window_->setGeometry(ToQRect(bounds));
-    image_.SetViewSize(bounds.Width(), bounds.Height());
     auto* view = new QtImageWidget(image_, window_);
+    view->SetPixelRatio(screen != nullptr ? screen->devicePixelRatio() : 1.0);
     view->setGeometry(0, 0, bounds.Width(), bounds.Height());
-    image_.OnPresent = [view](const Rect& r) { view->repaint(ToQRect(r)); };
-    window_->show();
+    image_.SetViewSize(view->PixelWidth(), view->PixelHeight());
+    image_.OnPresent = [view](const Rect& r) { view->RepaintPixels(r); };
+    PutOnScreen(*window_, screen);
+    if (PlacesWindowsItself()) {
+      window_->show();
+    } else {
+      window_->showFullScreen();
+    }
   }
   ~QtSecondForm() override {
     image_.OnPresent = nullptr;
@@ -62,20 +94,35 @@ void QtImageWidget::SetColor(const QColor& color) {
   update();
 }
 
+void QtImageWidget::SetPixelRatio(double ratio) {
+  ratio_ = ratio > 0 ? ratio : 1.0;
+  image_.SetViewSize(PixelWidth(), PixelHeight());
+}
+
+int QtImageWidget::PixelWidth() const { return ScaleLength(width(), ratio_); }
+int QtImageWidget::PixelHeight() const { return ScaleLength(height(), ratio_); }
+
+void QtImageWidget::RepaintPixels(const Rect& r) { repaint(ToQRect(ScaleOutward(r, 1.0 / ratio_))); }
+
 void QtImageWidget::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
-  const QRect area = event->rect();
-  image_.ReadScreen(FromQRect(area), [&](const Bitmap32& screen) {
+  const Rect area = ScaleOutward(FromQRect(event->rect()), ratio_);
+  image_.ReadScreen(area, [&](const Bitmap32& screen) {
     // The one copy of a frame on this thread: from the screen straight into
-    // the window's backing store.
-    const QRect shown = area.intersected(QRect(0, 0, screen.Width(), screen.Height()));
-    if (!shown.isEmpty()) painter.drawImage(shown.topLeft(), WrapScreen(screen), shown);
-    const QRegion rest = QRegion(area).subtracted(QRegion(shown));
-    for (const QRect& r : rest) painter.fillRect(r, color_);
+    // the window's backing store. An image of the painter's own ratio is
+    // copied pixel for pixel.
+    const QRect shown = ToQRect(area).intersected(QRect(0, 0, screen.Width(), screen.Height()));
+    if (!shown.isEmpty()) {
+      QImage pixels = WrapScreen(screen);
+      pixels.setDevicePixelRatio(ratio_);
+      painter.drawImage(QPointF(shown.topLeft()) / ratio_, pixels, QRectF(shown));
+    }
+    const QRegion rest = QRegion(ToQRect(area)).subtracted(QRegion(shown));
+    for (const QRect& r : rest) painter.fillRect(QRectF(r.x() / ratio_, r.y() / ratio_, r.width() / ratio_, r.height() / ratio_), color_);
   });
 }
 
-void QtImageWidget::resizeEvent(QResizeEvent*) { image_.SetViewSize(width(), height()); }
+void QtImageWidget::resizeEvent(QResizeEvent*) { image_.SetViewSize(PixelWidth(), PixelHeight()); }
 
 QtPictureWidget::QtPictureWidget(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
 
@@ -125,7 +172,7 @@ QtSaverForm::QtSaverForm()
   LayoutChildren();
   prImage_->hide();
   panelDisplay_.SetVisible(false);
-  image32_.OnPresent = [this](const Rect& r) { imageWidget_->repaint(ToQRect(r)); };
+  image32_.OnPresent = [this](const Rect& r) { imageWidget_->RepaintPixels(r); };
   connect(&parentWatch_, &QTimer::timeout, this, [this] { CheckParentAlive(); });
 }
 
@@ -144,7 +191,7 @@ void QtSaverForm::resizeEvent(QResizeEvent*) { LayoutChildren(); }
 void QtSaverForm::LayoutChildren() {
   imageWidget_->setGeometry(rect());
   prImage_->setGeometry(rect());
-  image32_.SetViewSize(width(), height());
+  image32_.SetViewSize(imageWidget_->PixelWidth(), imageWidget_->PixelHeight());
 }
 
 void QtSaverForm::showEvent(QShowEvent*) {
@@ -219,6 +266,8 @@ void QtSaverForm::CheckParentAlive() {
 void QtSaverForm::SetWindowState(WindowState state) {
   state_ = state;
   if (state == WindowState::Maximized) setGeometry(PrimaryScreenGeometry());
+  // The full-screen slideshow is drawn at the screen's own resolution.
+  imageWidget_->SetPixelRatio(FullScreenPixels() ? PrimaryScreenRatio() : 1.0);
   LayoutChildren();
 }
 
@@ -263,14 +312,20 @@ void QtSaverForm::CenterOnScreen() {
 
 // Inside a host window, the host is the screen: every fitting and caption
 // position is computed for its size.
+// The full-screen saver counts the screen in its pixels.
 int QtSaverForm::ScreenWidth() const {
   if (std::optional<Rect> host = HostClientRect()) return host->Width();
-  return PrimaryScreenGeometry().width();
+  return ScaleLength(PrimaryScreenGeometry().width(), imageWidget_->PixelRatio());
 }
 int QtSaverForm::ScreenHeight() const {
   if (std::optional<Rect> host = HostClientRect()) return host->Height();
-  return PrimaryScreenGeometry().height();
+  return ScaleLength(PrimaryScreenGeometry().height(), imageWidget_->PixelRatio());
 }
+
+int QtSaverForm::ClientWidth() const { return ScaleLength(width(), imageWidget_->PixelRatio()); }
+int QtSaverForm::ClientHeight() const { return ScaleLength(height(), imageWidget_->PixelRatio()); }
+
+bool QtSaverForm::FullScreenPixels() const { return state_ == WindowState::Maximized && !Embedded(); }
 
 void QtSaverForm::SetApplicationTitle(const std::string& title) { title_ = title; }
 
@@ -327,6 +382,7 @@ void QtSaverForm::ShowForMode() {
       // A bare X server keeps a full-screen window at its old size: set the
       // screen's geometry first.
       setGeometry(PrimaryScreenGeometry());
+      PutOnScreen(*this, QGuiApplication::primaryScreen());
       showFullScreen();
       raise();
       activateWindow();

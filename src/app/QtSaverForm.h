@@ -87,8 +87,9 @@ class QtSaverForm final : public QWidget, public SaverForm {
   Rect Bounds() const override;
   void SetBounds(const Rect& bounds) override;
   void SetClientSize(int width, int height) override;
-  int ClientWidth() const override { return width(); }
-  int ClientHeight() const override { return height(); }
+  // In the image's pixels.
+  int ClientWidth() const override;
+  int ClientHeight() const override;
   void ScaleControls(int numerator, int denominator) override;
   void CenterOnScreen() override;
   std::vector<FormPanel*> Panels() override { return {&panelDisplay_, &cfgBox_}; }
@@ -118,6 +119,7 @@ class QtSaverForm final : public QWidget, public SaverForm {
 
  private:
   void CheckParentAlive();
+  bool FullScreenPixels() const;
   void LayoutChildren();
   void AttachPresenter();
 

@@ -181,7 +181,8 @@ void TSSWindow::FormCreate() {
         if (MultiMonitor) {
           SecondForm = form_.CreateSecondForm(monitors[1]);
           SecondImage32 = &SecondForm->Image32();
-          SecondImage32->Bitmap.SetSize(monitors[1].Width(), monitors[1].Height());
+          // The window's own pixels: a scaled screen has more than its bounds.
+          SecondImage32->Bitmap.SetSize(SecondImage32->ViewWidth(), SecondImage32->ViewHeight());
           for (size_t i = 2; i < monitors.size(); ++i) BlankForms.push_back(form_.CreateSecondForm(monitors[i]));
         }
         music_->Start();
@@ -338,6 +339,11 @@ void TSSWindow::DeactivateScrSaver(const Msg& message) {
   // Across monitors the position in one window says nothing: ask where the pointer is.
   const bool askPointer = MultiMonitor && message.Message == kWmMouseMove;
   const Point pointer = askPointer ? platform_.Cur.GetCursorPos() : message.Pos;
+  if (message.Message == kWmMouseMove && !StartPointSeen) {
+    MouseStartPoint = pointer;
+    StartPointSeen = true;
+    return;
+  }
   switch (DecideExit(message, Data.Settings, MouseStartPoint, pointer)) {
     case ExitAction::Ignore:
       break;
@@ -430,7 +436,10 @@ std::function<void()> TSSWindow::GuardedRestartTimer() {
   };
 }
 
-void TSSWindow::FormShow() { MouseStartPoint = platform_.Cur.GetCursorPos(); }
+void TSSWindow::FormShow() {
+  MouseStartPoint = platform_.Cur.GetCursorPos();
+  StartPointSeen = platform_.Cur.PositionKnownBeforeInput();
+}
 
 void TSSWindow::FormHide() { form_.SetMessageHook(false); }
 

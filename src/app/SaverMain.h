@@ -203,6 +203,9 @@ class TSSWindow {
 
   // Exit input state.
   Point MouseStartPoint;
+  // Where the window system tells the pointer's place only through its
+  // events, the start point is where the pointer is first seen.
+  bool StartPointSeen = true;
   bool InputSuspended = false;
   bool keyUpsIgnored_ = false;  // a message box took the key presses
 

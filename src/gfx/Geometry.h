@@ -3,7 +3,10 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <ostream>
+
+#include "gfx/Arith.h"
 
 namespace glimmer {
 
@@ -39,6 +42,17 @@ inline Rect Intersect(const Rect& a, const Rect& b) {
 
 inline Rect Offset(const Rect& r, int dx, int dy) {
   return Rect{r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy};
+}
+
+// Window systems count a window in device-independent units and its pixels
+// as units times a device pixel ratio (2 on a doubled screen).
+// A length in units as pixels, to the nearest pixel.
+inline int ScaleLength(int length, double ratio) { return Round(length * ratio); }
+// The rectangle covering r once scaled by ratio: edges rounded outward, so
+// that a repaint of the result never misses a pixel of r.
+inline Rect ScaleOutward(const Rect& r, double ratio) {
+  return Rect{static_cast<int>(std::floor(r.Left * ratio)), static_cast<int>(std::floor(r.Top * ratio)),
+              Ceil(r.Right * ratio), Ceil(r.Bottom * ratio)};
 }
 
 inline std::ostream& operator<<(std::ostream& os, const Rect& r) {

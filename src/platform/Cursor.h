@@ -12,6 +12,10 @@ class Cursor {
   // Adds 1 (show) or subtracts 1 (hide) and returns the new counter.
   virtual int ShowCursor(bool show) = 0;
   virtual Point GetCursorPos() = 0;
+  // False where the window system tells a program where the pointer is only
+  // through the pointer's events in the program's own windows (Wayland):
+  // before the first of them, GetCursorPos says nothing.
+  virtual bool PositionKnownBeforeInput() { return true; }
 };
 
 // The counter itself, shared by the real cursor and the fake.

@@ -11,6 +11,7 @@
 #include "app/Entry.h"
 #include "app/HostedMode.h"
 #include "app/PlayerMark.h"
+#include "app/QtPlatformChoice.h"
 #include "app/QtSaverForm.h"
 #include "app/SaverMain.h"
 #include "config/AboutWindow.h"
@@ -58,6 +59,10 @@ int main(int argc, char** argv) {
   static_cast<void>(PlayerMarkInBinary());
   std::vector<std::string> arguments(argv + 1, argv + argc);
   if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND")) qputenv("QT_MEDIA_BACKEND", "gstreamer");
+  if (const std::string problem = SelectQtPlatform(arguments); !problem.empty()) {
+    std::fprintf(stderr, "glimmerbox-player: %s\n", problem.c_str());
+    return 2;
+  }
   QApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setWindowIcon(ProgramIcon());

@@ -106,24 +106,9 @@ class DaemonOnXvfb : public PlayerOnXvfb {
     fs::create_directories(home_ / "run");
     fs::permissions(home_ / "run", fs::perms::owner_all);
     fs::permissions(dir_ / "tmp", fs::perms::all | fs::perms::sticky_bit);
-    if (geteuid() == 0) {
-      passwd* user = getpwnam(kDaemonUser);
-      if (user == nullptr) {
-        RunToEnd({"useradd", "--system", "--no-create-home", "--home-dir", "/nonexistent", "--shell", "/usr/sbin/nologin",
-                  kDaemonUser},
-                 {});
-        user = getpwnam(kDaemonUser);  // another test may have made it meanwhile
-      }
-      if (user == nullptr) GTEST_SKIP() << "running as root and cannot create the user " << kDaemonUser << " for the daemon";
-      if (!OnPath("setpriv")) GTEST_SKIP() << "running as root without setpriv to start the daemon as another user";
-      runAs_ = {"setpriv", "--reuid=" + std::to_string(user->pw_uid), "--regid=" + std::to_string(user->pw_gid),
-                "--clear-groups", "--"};
-      for (const auto& entry : fs::recursive_directory_iterator(home_))
-        ASSERT_EQ(lchown(entry.path().c_str(), user->pw_uid, user->pw_gid), 0);
-      ASSERT_EQ(chown(home_.c_str(), user->pw_uid, user->pw_gid), 0);
-      uid_ = user->pw_uid;
-      gid_ = user->pw_gid;
-    }
+    user_ = UnprivilegedUser(kDaemonUser);
+    if (!user_.Problem.empty()) GTEST_SKIP() << user_.Problem << " for the daemon";
+    ASSERT_TRUE(user_.Own(home_.string()));
   }
   void TearDown() override {
     if (daemon_) daemon_->Stop();
@@ -147,15 +132,10 @@ class DaemonOnXvfb : public PlayerOnXvfb {
     }
     return env;
   }
-  std::vector<std::string> AsUser(std::vector<std::string> argv) const {
-    argv.insert(argv.begin(), runAs_.begin(), runAs_.end());
-    return argv;
-  }
+  std::vector<std::string> AsUser(std::vector<std::string> argv) const { return user_.AsUser(std::move(argv)); }
   void WriteAsUser(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
-    if (geteuid() == 0) {
-      ASSERT_EQ(chown(path.c_str(), uid_, gid_), 0);
-    }
+    ASSERT_TRUE(user_.Own(path.string()));
   }
   std::string Installed() const { return (home_ / ".local/share/glimmerbox/savers" / kSaverName).string(); }
 
@@ -243,9 +223,7 @@ class DaemonOnXvfb : public PlayerOnXvfb {
   }
 
   fs::path home_;
-  std::vector<std::string> runAs_;
-  uid_t uid_ = 0;
-  gid_t gid_ = 0;
+  TestUser user_;
   std::unique_ptr<Child> daemon_;
 };
 

@@ -63,6 +63,25 @@ TEST(InputFilter, SmallMovesAddUpFromTheStartPoint) {
   EXPECT_TRUE(r.Closed());
 }
 
+// Where the pointer's place is known only from its events, the first move
+// seen sets the start point; moves are measured from there.
+TEST(InputFilter, WithoutAKnownPointerTheFirstMoveIsTheStartPoint) {
+  struct Case {
+    Point First, Then;
+    bool Ends;
+  } cases[] = {{{400, 300}, {405, 295}, false}, {{400, 300}, {406, 300}, true}, {{0, 0}, {3, 3}, false}};
+  for (const Case& c : cases) {
+    SaverUnderTest saver({"/s"}, Running::MakeFile({}, kBye, "", 10));
+    saver.S.Cur.KnownBeforeInput = false;
+    saver.Window->Create();
+    saver.Window->FormShow();
+    saver.Window->DeactivateScrSaver(MouseMsg(kWmMouseMove, c.First.X, c.First.Y));
+    EXPECT_FALSE(saver.Window->Closed()) << "the first move ended the saver";
+    saver.Window->DeactivateScrSaver(MouseMsg(kWmMouseMove, c.Then.X, c.Then.Y));
+    EXPECT_EQ(saver.Window->Closed(), c.Ends) << c.First << " then " << c.Then;
+  }
+}
+
 TEST(InputFilter, WithMouseMoveOffAMoveShowsTheCursorAndEndsNothing) {
   Running r(ExitSettings{false, true, true, true});
   const int before = r.saver.S.Cur.Counter.Count();

@@ -14,6 +14,15 @@
 
 namespace glimmer::testing {
 
+// The player's private temporary folders in tmp (Qt makes its own runtime
+// folder there too when it finds none).
+inline int PlayerTempFolders(const std::filesystem::path& tmp) {
+  int n = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(tmp))
+    if (entry.path().filename().string().rfind("glimmerbox-", 0) == 0) ++n;
+  return n;
+}
+
 #ifdef GLIMMER_HAVE_X11
 
 class PlayerOnXvfb : public ::testing::Test {
@@ -67,15 +76,6 @@ class PlayerOnXvfb : public ::testing::Test {
   std::unique_ptr<VirtualDisplay> display_;
   std::filesystem::path dir_;
 };
-
-// The player's private temporary folders in tmp (Qt makes its own runtime
-// folder there too when it finds none).
-inline int PlayerTempFolders(const std::filesystem::path& tmp) {
-  int n = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(tmp))
-    if (entry.path().filename().string().rfind("glimmerbox-", 0) == 0) ++n;
-  return n;
-}
 
 #endif
 

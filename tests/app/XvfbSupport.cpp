@@ -1,6 +1,7 @@
 #include "XvfbSupport.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -98,6 +100,43 @@ int RunToEnd(const std::vector<std::string>& argv, const std::vector<std::string
   Child child(argv, extraEnv, outputPath.empty() ? std::string() : outputPath + ".err", outputPath);
   if (!child.WaitExit(std::chrono::seconds(60))) return -1;
   return child.ExitCode();
+}
+
+std::vector<std::string> TestUser::AsUser(std::vector<std::string> argv) const {
+  argv.insert(argv.begin(), RunAs.begin(), RunAs.end());
+  return argv;
+}
+
+bool TestUser::Own(const std::string& path) const {
+  if (RunAs.empty()) return true;
+  namespace fs = std::filesystem;
+  if (lchown(path.c_str(), Uid, Gid) != 0) return false;
+  if (!fs::is_directory(path)) return true;
+  for (const auto& entry : fs::recursive_directory_iterator(path))
+    if (lchown(entry.path().c_str(), Uid, Gid) != 0) return false;
+  return true;
+}
+
+TestUser UnprivilegedUser(const char* name) {
+  TestUser user;
+  if (geteuid() != 0) return user;
+  passwd* entry = getpwnam(name);
+  if (entry == nullptr) {
+    RunToEnd({"useradd", "--system", "--no-create-home", "--home-dir", "/nonexistent", "--shell", "/usr/sbin/nologin", name},
+             {});
+    entry = getpwnam(name);  // another test may have made it meanwhile
+  }
+  if (entry == nullptr) {
+    user.Problem = std::string("running as root and cannot create the user ") + name;
+  } else if (!OnPath("setpriv")) {
+    user.Problem = "running as root without setpriv to start programs as another user";
+  } else {
+    user.Uid = entry->pw_uid;
+    user.Gid = entry->pw_gid;
+    user.RunAs = {"setpriv", "--reuid=" + std::to_string(user.Uid), "--regid=" + std::to_string(user.Gid),
+                  "--clear-groups", "--"};
+  }
+  return user;
 }
 
 #ifdef GLIMMER_HAVE_X11

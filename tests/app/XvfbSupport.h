@@ -52,6 +52,20 @@ class Child {
 int RunToEnd(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
              const std::string& outputPath = {});
 
+// Daemons and compositors that refuse to run as root (xscreensaver, sway)
+// run, with the player, as an unprivileged user where the test is root.
+struct TestUser {
+  std::vector<std::string> RunAs;  // the command prefix; empty when not root
+  uid_t Uid = 0;
+  gid_t Gid = 0;
+  std::string Problem;  // why the user cannot be had; the test skips
+  std::vector<std::string> AsUser(std::vector<std::string> argv) const;
+  // Gives path and everything below it to the user (nothing when not root).
+  bool Own(const std::string& path) const;
+};
+// The system user name, made when missing.
+TestUser UnprivilegedUser(const char* name);
+
 #ifdef GLIMMER_HAVE_X11
 
 class VirtualDisplay {

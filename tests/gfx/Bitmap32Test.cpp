@@ -2,6 +2,7 @@
 
 #include "gfx/Arith.h"
 #include "gfx/Bitmap32.h"
+#include "gfx/Geometry.h"
 #include "gfx/PixelMath.h"
 
 namespace glimmer {
@@ -15,6 +16,26 @@ TEST(ArithTest, RoundTiesToEvenAndMulDivRoundsHalfAway) {
   EXPECT_EQ(MulDiv(-3, 1, 2), -2);
   EXPECT_EQ(MulDiv(5, 7, 0), -1);
   EXPECT_EQ(Div(-7, 2), -3);
+}
+
+TEST(GeometryTest, ScalingToDevicePixelsCoversEveryPixel) {
+  struct Case {
+    Rect r;
+    double ratio;
+    Rect out;
+  };
+  const Case cases[] = {
+      {{0, 0, 1920, 1080}, 2.0, {0, 0, 3840, 2160}},
+      {{3, 5, 7, 9}, 1.0, {3, 5, 7, 9}},
+      {{1, 1, 3, 3}, 1.5, {1, 1, 5, 5}},          // 1.5 -> 1 and 4.5 -> 5: outward
+      {{1, 1, 5, 5}, 0.5, {0, 0, 3, 3}},          // back to units: still covers the pixels
+      {{-3, -3, 1, 1}, 0.5, {-2, -2, 1, 1}},
+      {{0, 0, 0, 0}, 2.0, {0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ScaleOutward(c.r, c.ratio), c.out) << c.r << " x" << c.ratio;
+  EXPECT_EQ(ScaleLength(1920, 2.0), 3840);
+  EXPECT_EQ(ScaleLength(1366, 1.25), 1708);  // 1707.5: ties to even
+  EXPECT_EQ(ScaleLength(801, 1.5), 1202);   // 1201.5
 }
 
 TEST(Bitmap32Test, StartsZeroAndColoursConvert) {

@@ -2,11 +2,13 @@
 #include <security/pam_appl.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -59,6 +61,15 @@ bool QtPasswordService::VerifyScreenSavePwd() {
   layout->addWidget(buttons);
   QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
   QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  // A Wayland compositor shows a window over a full-screen one, and gives
+  // it the keyboard, only when it belongs to that window.
+  QWidget* owner = QApplication::activeWindow();
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (owner == nullptr && w->isVisible() && w->isFullScreen()) owner = w;
+  if (owner != nullptr && owner->windowHandle() != nullptr) {
+    dialog.winId();
+    dialog.windowHandle()->setTransientParent(owner->windowHandle());
+  }
   dialog.raise();
   dialog.activateWindow();
   edit->setFocus();

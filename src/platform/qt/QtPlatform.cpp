@@ -32,7 +32,32 @@ QByteArray RunProgram(const QString& program, const QStringList& arguments) {
   return process.readAllStandardOutput();
 }
 
+bool OnWayland() { return QGuiApplication::platformName().startsWith("wayland"); }
+
+// Qt's Wayland platform (6.4) sets no cursor when the pointer enters a
+// window whose own cursor is unchanged, and skips a cursor of the shape it
+// set last, so the compositor keeps showing its last image over the saver:
+// on every entry the application's cursor is changed away and back, which
+// sends it.
+class CursorOnEnter final : public QObject {
+ protected:
+  bool eventFilter(QObject* receiver, QEvent* event) override {
+    if (event->type() == QEvent::Enter && receiver->isWindowType() && QGuiApplication::overrideCursor() != nullptr) {
+      const QCursor cursor = *QGuiApplication::overrideCursor();
+      QGuiApplication::changeOverrideCursor(QCursor(cursor.shape() == Qt::ArrowCursor ? Qt::CrossCursor : Qt::ArrowCursor));
+      QGuiApplication::changeOverrideCursor(cursor);
+    }
+    return false;
+  }
+};
+
 }  // namespace
+
+QtCursor::QtCursor() = default;
+
+QtCursor::~QtCursor() {
+  if (enterWatch_ && QCoreApplication::instance() != nullptr) QCoreApplication::instance()->removeEventFilter(enterWatch_.get());
+}
 
 int QtCursor::ShowCursor(bool show) {
   int count = counter_.Apply(show);
@@ -40,6 +65,10 @@ int QtCursor::ShowCursor(bool show) {
     if (!counter_.Visible() && !overridden_) {
       QGuiApplication::setOverrideCursor(QCursor(Qt::BlankCursor));
       overridden_ = true;
+      if (OnWayland() && !enterWatch_) {
+        enterWatch_ = std::make_unique<CursorOnEnter>();
+        QCoreApplication::instance()->installEventFilter(enterWatch_.get());
+      }
     } else if (counter_.Visible() && overridden_) {
       QGuiApplication::restoreOverrideCursor();
       overridden_ = false;
@@ -52,6 +81,8 @@ Point QtCursor::GetCursorPos() {
   QPoint p = QCursor::pos();
   return Point{p.x(), p.y()};
 }
+
+bool QtCursor::PositionKnownBeforeInput() { return !OnWayland(); }
 
 void QtShell::OpenUrl(const std::string& address) {
   const auto openable = OpenableAddress(address);

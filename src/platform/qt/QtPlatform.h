@@ -16,12 +16,17 @@ namespace glimmer {
 
 class QtCursor final : public Cursor {
  public:
+  QtCursor();
+  ~QtCursor() override;
   int ShowCursor(bool show) override;
   Point GetCursorPos() override;
+  bool PositionKnownBeforeInput() override;
 
  private:
   CursorCounter counter_;
   bool overridden_ = false;
+  // Applies the hidden cursor again when the pointer enters a window.
+  std::unique_ptr<QObject> enterWatch_;
 };
 
 class QtShell final : public Shell {

@@ -29,8 +29,10 @@ class FakeCursor final : public Cursor {
   explicit FakeCursor(FakeJournal& j) : journal_(j) {}
   int ShowCursor(bool show) override;
   Point GetCursorPos() override { return Position; }
+  bool PositionKnownBeforeInput() override { return KnownBeforeInput; }
   CursorCounter Counter;
   Point Position;
+  bool KnownBeforeInput = true;
 
  private:
   FakeJournal& journal_;
