@@ -179,7 +179,7 @@ class TSSWindow {
   bool ShowOnPrimary = false;
   TMemImageArray MemImages;
   std::unique_ptr<SlidePictures> Pictures;
-  std::unique_ptr<TransObserver> FrameLogger;
+  std::shared_ptr<TransObserver> FrameLogger;  // shared with the presentations it times
 
   // Exit input state.
   Point MouseStartPoint;
