@@ -7,6 +7,8 @@
 #   bench/pacing.sh [BUILD_DIR] [EFFECT...]       (needs Xvfb and ImageMagick)
 # Environment:
 #   SIZE=WxH           screen and picture size (default 3840x2160)
+#   MONITORS=N         N monitors of SIZE side by side on one Xvfb screen, as
+#                      RandR monitors (default 1); the saver shows on each
 #   PLAYERS="A B ..."  players to compare, run in turn (default: the build's)
 #   ENVS="E1 E2 ..."   environments to compare, each player run under each in
 #                      turn: VAR=VALUE[,VAR=VALUE...], or - for none (default -)
@@ -31,12 +33,23 @@ mkdir -p "$work/pics"
 convert -size "$size" gradient:'#203060-#e0c080' -attenuate 0.3 +noise Gaussian "$work/pics/a.jpg"
 convert -size "$size" gradient:'#804020-#20a0c0' -rotate 90 -resize "$size!" "$work/pics/b.jpg"
 convert -size "$size" radial-gradient:'#f0f0f0-#102010' "$work/pics/c.jpg"
+monitors=${MONITORS:-1}
+width=${size%x*}
+height=${size#*x}
 exec {fd}<> <(:)
-Xvfb -displayfd "$fd" -screen 0 "${size}x24" -nolisten tcp >/dev/null 2>&1 &
+Xvfb -displayfd "$fd" -screen 0 "$((width * monitors))x${height}x24" -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
 read -r -t 10 -u "$fd" display
 export DISPLAY=":$display" QT_QPA_PLATFORM=xcb
+if [ "$monitors" -gt 1 ]; then
+  # Physical sizes at about 96 dpi: width/mm x height/mm + x + y.
+  for ((m = 0; m < monitors; m++)); do
+    xrandr --setmonitor "bench$m" "$width/$((width * 254 / 960))x$height/$((height * 254 / 960))+$((m * width))+0" \
+      "$([ $m -eq 0 ] && echo screen || echo none)" >/dev/null
+  done
+  xrandr --listmonitors >&2
+fi
 results=$work/results
 : >"$results"
 for ((round = 0; round < ${REPEATS:-1}; round++)); do

@@ -1,5 +1,6 @@
 #include "app/Image32.h"
 
+#include <chrono>
 #include <condition_variable>
 
 namespace glimmer {
@@ -37,9 +38,11 @@ class TImage32::PendingPresent : public std::enable_shared_from_this<PendingPres
   PendingPresent& operator=(const PendingPresent&) = delete;
 
   // Under the channel's lock.
-  void Arm(const Rect& rect) {
+  void Arm(const Rect& rect, const std::function<void(double, double)>& presented) {
     rect_ = rect;
     number_ = channel_->Arm(rect);
+    presented_ = presented;
+    if (presented_) posted_ = std::chrono::steady_clock::now();
   }
   // Main thread.
   void Run() {
@@ -48,6 +51,7 @@ class TImage32::PendingPresent : public std::enable_shared_from_this<PendingPres
       std::lock_guard lock(channel_->mutex);
       owner = channel_->owner;
     }
+    if (presented_) started_ = std::chrono::steady_clock::now();
     if (owner == nullptr) return Release();
     // Shown from the screen's memory: the worker stays held until the window
     // system has read it.
@@ -61,13 +65,22 @@ class TImage32::PendingPresent : public std::enable_shared_from_this<PendingPres
  private:
   void Release() {
     if (number_ == 0) return;
-    std::lock_guard lock(channel_->mutex);
-    channel_->Release(number_);
-    number_ = 0;
+    {
+      std::lock_guard lock(channel_->mutex);
+      channel_->Release(number_);
+      number_ = 0;
+    }
+    if (presented_ && started_ != std::chrono::steady_clock::time_point{}) {
+      using Ms = std::chrono::duration<double, std::milli>;
+      presented_(Ms(started_ - posted_).count(), Ms(std::chrono::steady_clock::now() - started_).count());
+    }
   }
   std::shared_ptr<PresentChannel> channel_;
   Rect rect_;
   uint64_t number_ = 0;  // 0: not armed, or released
+  // Timing for OnPresented: posted, and started on the main thread.
+  std::function<void(double, double)> presented_;
+  std::chrono::steady_clock::time_point posted_, started_;
 };
 
 TImage32::TImage32() : channel_(std::make_shared<PresentChannel>()) { channel_->owner = this; }
@@ -151,12 +164,26 @@ void TImage32::PublishChange(MainThreadInvoker& invoker, const std::function<Rec
     std::unique_lock lock(channel_->mutex);
     channel_->painted.wait(lock, [this] { return !channel_->pending; });
     if (viewWidth_ <= 0 || viewHeight_ <= 0) return;
-    const Rect changed = ChangeScreenLocked(change);
+    const Rect changed = Union(ChangeScreenLocked(change), held_);
     publishedAt_ = changes_;
-    if (changed.IsEmpty()) return;
-    present->Arm(changed);
+    held_ = holding_ ? changed : Rect{};
+    if (holding_ || changed.IsEmpty()) return;
+    present->Arm(changed, OnPresented);
   }
   invoker.Post([present = std::move(present)] { present->Run(); });
+}
+
+void TImage32::HoldPresentation(bool hold) {
+  std::lock_guard lock(channel_->mutex);
+  holding_ = hold;
+}
+
+void TImage32::ShowHeld(MainThreadInvoker& invoker) {
+  {
+    std::lock_guard lock(channel_->mutex);
+    if (held_.IsEmpty()) return;
+  }
+  PublishChange(invoker, [](Bitmap32&) { return Rect{}; });
 }
 
 void TImage32::Publish(MainThreadInvoker& invoker, const Rect& dstRect, const Bitmap32& src, const Rect& srcRect) {

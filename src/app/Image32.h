@@ -65,6 +65,11 @@ class TImage32 final : public TransTarget {
   // Kept while nothing has changed the screen since the last publication;
   // the next ReserveSnapshot takes it instead of copying the screen.
   void KeepShownFrame(Bitmap32& frame) override;
+  // Held publications change the screen on the worker as any other and only
+  // their showing waits: the next shown publication shows their rectangles
+  // too, merged into one.
+  void HoldPresentation(bool hold) override;
+  void ShowHeld(MainThreadInvoker& invoker) override;
 
   // The screen on the main thread while no transition runs (tests).
   const Bitmap32& Screen() const { return screen_; }
@@ -74,6 +79,10 @@ class TImage32 final : public TransTarget {
   // Called with the changed screen rectangle, on the main thread; the Qt
   // widget repaints it before returning.
   std::function<void(const Rect&)> OnPresent;
+  // Set before any transition: called on the main thread once the window has
+  // read a publication, with the ms it waited in the main thread's queue and
+  // the ms from the start of its showing until read (the frame log's split).
+  std::function<void(double queuedMs, double readMs)> OnPresented;
   // Main thread. Publications are then shown through presenter, straight
   // from the screen's memory, and OnPresent only where it cannot show them.
   // The presenter outlives this image or is reset to nullptr first.
@@ -115,6 +124,10 @@ class TImage32 final : public TransTarget {
   int reservedHeight_ = 0;
   Pixel background_ = 0xFF000000u;
   FramePresenter* presenter_ = nullptr;
+  // Publications held back from the window, and the part of the screen they
+  // changed (guarded by the channel's lock).
+  bool holding_ = false;
+  Rect held_;
 };
 
 }  // namespace glimmer

@@ -52,10 +52,14 @@ QImage WrapScreen(const Bitmap32& bitmap) {
   return QImage(bitmap.Bytes(), bitmap.Width(), bitmap.Height(), bitmap.Stride(), QImage::Format_RGB32);
 }
 
+// A second monitor's window. Its frames reach the window as the main form's
+// do: from the screen's memory through a presenter where the display takes
+// them, otherwise by a repaint.
 class QtSecondForm final : public SecondScreenForm {
  public:
   // The window covers its screen at that screen's own resolution.
-  explicit QtSecondForm(const Rect& bounds) : window_(new QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)) {
+  QtSecondForm(const Rect& bounds, bool presentFromMemory)
+      : window_(new QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)) {
     QScreen* screen = ScreenOf(bounds);
     window_->setGeometry(ToQRect(bounds));
     auto* view = new QtImageWidget(image_, window_);
@@ -69,9 +73,14 @@ class QtSecondForm final : public SecondScreenForm {
     } else {
       window_->showFullScreen();
     }
+    // After show: the window's flags are final and its native window exists.
+    if (presentFromMemory) presenter_ = CreateWidgetPresenter(*view);
+    image_.SetPresenter(presenter_.get());
   }
   ~QtSecondForm() override {
     image_.OnPresent = nullptr;
+    image_.SetPresenter(nullptr);
+    presenter_.reset();  // runs the reads still pending: no worker is left waiting
     window_->hide();
     window_->deleteLater();  // it may be inside an event dispatch now
   }
@@ -80,6 +89,7 @@ class QtSecondForm final : public SecondScreenForm {
  private:
   TImage32 image_;
   QWidget* window_;
+  std::unique_ptr<FramePresenter> presenter_;
 };
 
 }  // namespace
@@ -360,7 +370,7 @@ void QtSaverForm::SetMessageHook(bool installed) {
 }
 
 std::unique_ptr<SecondScreenForm> QtSaverForm::CreateSecondForm(const Rect& bounds) {
-  return std::make_unique<QtSecondForm>(bounds);
+  return std::make_unique<QtSecondForm>(bounds, presentFromMemory_);
 }
 
 // The image's window is made now, once the form's window flags are final.

@@ -63,7 +63,11 @@ TSSWindow::TSSWindow(SaverForm& form, const Platform& platform, SaverContext con
   music_ = std::make_unique<Playlist>(platform_.Media, platform_.Rng, *movies_, context_.ExePath, Data);
   platform_.Media.SetOnNotify([this](NotifyValue value) { MPlayNotify(value); });
   Pictures = std::make_unique<SlidePictures>(context_.ThreadedPrefetch);
-  if (!context_.FrameLogPath.empty()) FrameLogger = std::make_unique<FrameLog>(context_.FrameLogPath);
+  if (!context_.FrameLogPath.empty()) {
+    auto log = std::make_shared<FrameLog>(context_.FrameLogPath);
+    form_.Image32().OnPresented = [log](double queued, double read) { log->OnPresented(queued, read); };
+    FrameLogger = std::move(log);
+  }
 }
 
 TSSWindow::~TSSWindow() {

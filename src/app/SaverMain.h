@@ -192,7 +192,7 @@ class TSSWindow {
   bool ShowOnPrimary = false;
   TMemImageArray MemImages;
   std::unique_ptr<SlidePictures> Pictures;
-  std::unique_ptr<TransObserver> FrameLogger;
+  std::shared_ptr<TransObserver> FrameLogger;  // shared with the presentations it times
   // Pan and zoom of the picture on screen (PanZoom above 0): started when
   // the picture has arrived, stopped before anything else draws.
   PanZoomPlayer Drift;

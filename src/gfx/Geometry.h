@@ -40,6 +40,14 @@ inline Rect Intersect(const Rect& a, const Rect& b) {
   return r;
 }
 
+// The smallest rectangle holding both; an empty one adds nothing.
+inline Rect Union(const Rect& a, const Rect& b) {
+  if (a.IsEmpty()) return b.IsEmpty() ? Rect{} : b;
+  if (b.IsEmpty()) return a;
+  return Rect{std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
+              std::max(a.Bottom, b.Bottom)};
+}
+
 inline Rect Offset(const Rect& r, int dx, int dy) {
   return Rect{r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy};
 }

@@ -24,6 +24,11 @@ class FrameSink {
  public:
   virtual ~FrameSink() = default;
   virtual void Publish(PublishKind picture, const Rect& src, const Rect& dst) = 0;
+  // False for a frame that will not be shown because the transition is
+  // behind its clock: its publications still change the screen, unseen. A
+  // family whose frames each redraw and publish the whole picture may then
+  // skip the frame altogether, as the next one covers it.
+  virtual bool FrameShown() const { return true; }
 };
 
 // Where in a frame a pending abort is noticed. Each family keeps the order

@@ -51,6 +51,7 @@ class FadeEffectFrames : public EffectFrames {
   // Frame values step, 2 step, ... below 255.
   int FrameCount() const override { return 254 / step_; }
   void DrawFrame(int k, FrameSink& sink) override {
+    if (!sink.FrameShown()) return;
     ComposeFadeFrame(sub_, (k + 1) * step_, p_.Work, p_.Old, p_.New);
     sink.Publish(PublishKind::Work, p_.Work.BoundsRect(), p_.Work.BoundsRect());
   }

@@ -1,5 +1,6 @@
 #include "trans/FrameLog.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace glimmer {
@@ -10,19 +11,40 @@ FrameLog::~FrameLog() {
   if (file_ != nullptr) std::fclose(file_);
 }
 
-void FrameLog::Line(const char* what) {
-  const double ms =
-      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+double FrameLog::Now() {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void FrameLog::Line(const char* what, double a, double b) {
+  const double ms = Now();
   std::lock_guard lock(mutex_);
   if (file_ == nullptr) return;
-  std::fprintf(file_, "%s %.3f\n", what, ms);
+  if (a < 0)
+    std::fprintf(file_, "%s %.3f\n", what, ms);
+  else
+    std::fprintf(file_, "%s %.3f %.3f %.3f\n", what, ms, a, b);
   std::fflush(file_);
 }
 
-void FrameLog::OnFrameStart() { Line("frame"); }
+// The frame and publication times are the worker's alone: no lock.
+void FrameLog::OnFrameStart() {
+  frameStart_ = Now();
+  publishing_ = 0;
+  Line("frame");
+}
 
 void FrameLog::OnPublish(PublishKind kind, const Rect&, const Rect&) {
+  publishStart_ = Now();
   if (kind == PublishKind::Final) Line("final");
 }
+
+void FrameLog::OnPublished() { publishing_ += Now() - publishStart_; }
+
+void FrameLog::OnFrameDrawn() {
+  const double busy = Now() - frameStart_;
+  Line("drawn", std::max(busy - publishing_, 0.0), publishing_);
+}
+
+void FrameLog::OnPresented(double queuedMs, double readMs) { Line("present", queuedMs, readMs); }
 
 }  // namespace glimmer

@@ -2,10 +2,16 @@
 // frame is published, in milliseconds on the steady clock, one line each:
 //   frame 1234.567
 //   final 1240.012
-// and when a picture is shown without a transition (the first one):
+// when a picture is shown without a transition (the first one):
 //   shown 1200.345
-// and when a frame of the shown picture's pan and zoom starts:
+// when a frame of the shown picture's pan and zoom starts:
 //   drift 1300.002
+// where each frame's time went, when it is drawn (D ms drawing, P ms handing
+// its publications to the screen, waits for the one before included):
+//   drawn 1239.001 D P
+// and each presentation once the window system has read it (Q ms in the
+// main thread's queue, R ms from its start until read):
+//   present 1241.250 Q R
 // For measuring the pacing and the start-up of the running player
 // (GLIMMER_FRAME_LOG).
 #pragma once
@@ -28,13 +34,23 @@ class FrameLog final : public TransObserver {
 
   void OnFrameStart() override;
   void OnPublish(PublishKind kind, const Rect& src, const Rect& dst) override;
+  void OnPublished() override;
+  void OnFrameDrawn() override;
   void OnShownDirectly() override { Line("shown"); }
   void OnDriftFrame() override { Line("drift"); }
+  // From the window's image, on the main thread.
+  void OnPresented(double queuedMs, double readMs);
 
  private:
-  void Line(const char* what);
+  static double Now();
+  void Line(const char* what, double a = -1, double b = -1);
   std::mutex mutex_;
   std::FILE* file_ = nullptr;
+  // The worker's running frame: when it started, when the publication in
+  // progress started, and the time its publications took so far.
+  double frameStart_ = 0;
+  double publishStart_ = 0;
+  double publishing_ = 0;
 };
 
 }  // namespace glimmer

@@ -53,6 +53,14 @@ class TransTarget {
   // that ReserveSnapshot needs no copy while the screen stays as it is; it
   // then gives back, in frame, a buffer with any content.
   virtual void KeepShownFrame(Bitmap32& frame) { (void)frame; }
+  // From the worker, for the frames of a transition that has fallen behind
+  // its clock: while held, publications change the screen as always but are
+  // not shown; the first publication after the hold ends shows what they
+  // changed as well, so that the screen never shows a state the unheld
+  // sequence would not. A target that shows every publication ignores it.
+  virtual void HoldPresentation(bool hold) { (void)hold; }
+  // From the worker: shows at once whatever a hold has left unshown.
+  virtual void ShowHeld(MainThreadInvoker& invoker) { (void)invoker; }
 };
 
 // Sees every frame start and publication of a running transition: the trace
@@ -63,6 +71,11 @@ class TransObserver {
   virtual ~TransObserver() = default;
   virtual void OnFrameStart() {}
   virtual void OnPublish(PublishKind kind, const Rect& src, const Rect& dst) { (void)kind, (void)src, (void)dst; }
+  // The target has taken the publication just announced by OnPublish.
+  virtual void OnPublished() {}
+  // The frame begun by the last OnFrameStart is drawn and published; the
+  // pause before the next one follows.
+  virtual void OnFrameDrawn() {}
   // A slide put on screen without a transition (the first one); called on
   // the main thread.
   virtual void OnShownDirectly() {}

@@ -201,31 +201,89 @@ EffectFramesPtr TTransThread::FramesFor(EffectFamily family, int sub) {
   return NewRectFrames({});
 }
 
+// A frame that starts when the next one is already due is drawn (the
+// effect's state moves on every step) but not shown, and the pause after it
+// ends when the schedule, rather than the frame, asks: the transition then
+// lasts its designed time however slow the screen. A shown frame whose
+// publications overrun into the next frame's time shows the rest of them at
+// once, when it ends. On a clock that never falls behind (the trace's
+// virtual clock) every publication is shown and every pause kept exactly as
+// before.
 void TTransThread::RunFrames(EffectFrames& frames) {
   const FramePacing pacing = frames.Pacing();
   const int count = frames.FrameCount();
   workRedrawn_ = frames.RedrawsWork();
+  // Whatever a hold left unshown is shown when the frames end, by any path.
+  struct HeldFlush {
+    TTransThread& t;
+    ~HeldFlush() {
+      try {
+        t.nextFrame_ = 0;
+        t.ShowFrames(true);
+        t.env_.Target->ShowHeld(*t.env_.Invoker);
+      } catch (...) {
+      }
+    }
+  } flush{*this};
+  firstTick_ = env_.Clk->TickCount();
   for (int k = 0; k < count; ++k) {
     if (pacing == FramePacing::StopBeforeFrame && Aborted()) return;
     FrameStart();
+    nextFrame_ = k + 1;
+    ShowFrames(k + 1 == count || !FrameDue(firstTick_, nextFrame_));  // the last frame is always shown
     if (pacing == FramePacing::StopBeforeDrawing && Aborted()) return;
     frames.DrawFrame(k, *this);
+    if (heldInFrame_) {
+      heldInFrame_ = false;
+      ShowFrames(true);
+      env_.Target->ShowHeld(*env_.Invoker);
+    }
+    if (env_.Observer) env_.Observer->OnFrameDrawn();
     // Only StopBeforeFrame pauses after its last frame.
     if (pacing != FramePacing::StopBeforeFrame && k + 1 == count) return;
     if (pacing == FramePacing::StopAfterDrawing && Aborted()) return;
-    FrameWait();
+    WaitForFrame(firstTick_, k + 1);
+  }
+}
+
+void TTransThread::ShowFrames(bool show) {
+  if (show == frameShown_) return;
+  frameShown_ = show;
+  env_.Target->HoldPresentation(!show);
+}
+
+bool TTransThread::FrameDue(uint32_t first, int frame) {
+  if (Delay <= 0 || frame <= 0) return false;
+  // Signed 32-bit difference, as in the wait.
+  const int32_t elapsed = static_cast<int32_t>(env_.Clk->TickCount() - first);
+  return static_cast<int64_t>(elapsed) >= static_cast<int64_t>(frame) * Delay;
+}
+
+void TTransThread::WaitForFrame(uint32_t first, int frame) {
+  Clock& clk = *env_.Clk;
+  const uint32_t nap = static_cast<uint32_t>(std::clamp(Delay, 0, 1));
+  const int64_t delay = Delay;
+  for (;;) {
+    clk.Sleep(nap);
+    // Signed 32-bit difference: a wrap of the tick counter cannot stall us.
+    const int32_t diff = static_cast<int32_t>(clk.TickCount() - Trans().FrameStartTick.load());
+    if (std::llabs(static_cast<int64_t>(diff)) >= delay || FrameDue(first, frame) || Aborted()) return;
   }
 }
 
 void TTransThread::Publish(PublishKind kind, const Rect& src, const Rect& dst) {
   const Bitmap32& source = kind == PublishKind::Old ? OldPicture : kind == PublishKind::Work ? WorkBuffer : NewPicture;
   if (env_.Observer) env_.Observer->OnPublish(kind, src, dst);
-  const Rect whole = WorkBuffer.BoundsRect();
-  if (kind == PublishKind::Work && workRedrawn_ && src == whole && dst == whole) {
-    env_.Target->PublishFrame(*env_.Invoker, WorkBuffer);
-    return;
+  if (frameShown_ && kind != PublishKind::Final && FrameDue(firstTick_, nextFrame_)) {
+    heldInFrame_ = true;
+    ShowFrames(false);
   }
-  env_.Target->Publish(*env_.Invoker, dst, source, src);
+  const Rect whole = WorkBuffer.BoundsRect();
+  if (kind == PublishKind::Work && workRedrawn_ && src == whole && dst == whole)
+    env_.Target->PublishFrame(*env_.Invoker, WorkBuffer);
+  else
+    env_.Target->Publish(*env_.Invoker, dst, source, src);
+  if (env_.Observer) env_.Observer->OnPublished();
 }
 
 void TransTarget::PublishFrame(MainThreadInvoker& invoker, Bitmap32& frame) {
@@ -257,17 +315,7 @@ void TTransThread::FrameStart() {
   if (env_.Observer) env_.Observer->OnFrameStart();
 }
 
-void TTransThread::FrameWait() {
-  Clock& clk = *env_.Clk;
-  const uint32_t nap = static_cast<uint32_t>(std::clamp(Delay, 0, 1));
-  const int64_t delay = Delay;
-  for (;;) {
-    clk.Sleep(nap);
-    // Signed 32-bit difference: a wrap of the tick counter cannot stall us.
-    const int32_t diff = static_cast<int32_t>(clk.TickCount() - Trans().FrameStartTick.load());
-    if (std::llabs(static_cast<int64_t>(diff)) >= delay || Aborted()) return;
-  }
-}
+void TTransThread::FrameWait() { WaitForFrame(0, 0); }
 
 void CopyWholePicture(TransTarget& target, const Bitmap32& source, int w, int h) {
   try {

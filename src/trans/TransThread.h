@@ -63,9 +63,12 @@ class TTransThread : public FrameSink {
   // Publication: copy src of the named bitmap (Final: the new picture) to
   // dst of the target, through the target's Publish.
   void Publish(PublishKind picture, const Rect& src, const Rect& dst) override;
+  bool FrameShown() const override { return frameShown_; }
 
   // The frame loop: runs every frame of `frames`, pacing them by Delay and
-  // noticing an abort where the frames' pacing says.
+  // noticing an abort where the frames' pacing says. Frames that start behind
+  // the schedule (frame k due k * Delay ms after the first) are drawn but
+  // not shown.
   void RunFrames(EffectFrames& frames);
 
   // Frame pacing: FrameStart takes FrameStartTick; FrameWait polls with
@@ -81,6 +84,14 @@ class TTransThread : public FrameSink {
   EffectFramesPtr FramesFor(EffectFamily family, int sub);
   // Worker: WorkBuffer from an ended transition's buffers.
   void PrepareWork();
+  // Whether frame `frame` of a loop whose first frame started at tick
+  // `first` is due already (never for frame 0: no schedule).
+  bool FrameDue(uint32_t first, int frame);
+  // FrameWait that also ends once frame `frame` is due; FrameWait is
+  // WaitForFrame(0, 0).
+  void WaitForFrame(uint32_t first, int frame);
+  // Starts or stops holding back the publications from the screen.
+  void ShowFrames(bool show);
   int EffectNo = 0;
   Bitmap32 NewPicture;
   Bitmap32 OldPicture;
@@ -90,6 +101,14 @@ class TTransThread : public FrameSink {
   int PicHeight = 0;
   bool oldTaken_ = false;
   bool workRedrawn_ = false;  // the running frames' RedrawsWork
+  // Frames behind the schedule: the tick of the first frame's start, the
+  // frame due next (0: none, outside the frames), whether the running
+  // frame's publications are shown, and whether they stopped being shown
+  // within the frame.
+  uint32_t firstTick_ = 0;
+  int nextFrame_ = 0;
+  bool frameShown_ = true;
+  bool heldInFrame_ = false;
   TransEnv env_;
 };
 

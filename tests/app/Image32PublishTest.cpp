@@ -37,6 +37,23 @@ class ScreenHistory final : public RecordingTarget {
   std::vector<Bitmap32> Screens;
 };
 
+// An image of the given size showing picture, and what its presentations
+// showed: each rectangle and the screen as the paint read it.
+struct ShowingImage {
+  ShowingImage(int w, int h, const Bitmap32& picture) {
+    image.SetViewSize(w, h);
+    image.Bitmap = picture;
+    image.Repaint();
+    image.OnPresent = [this](const Rect& r) {
+      shownRects.push_back(r);
+      image.ReadScreen(r, [this](const Bitmap32& screen) { shown.push_back(screen); });
+    };
+  }
+  TImage32 image;
+  std::vector<Rect> shownRects;
+  std::vector<Bitmap32> shown;
+};
+
 constexpr int kW = 96, kH = 64, kSteps = 16;
 
 void RunOn(TransTarget& target, PumpInvoker& invoker, int effect) {
@@ -65,16 +82,10 @@ TEST(Image32Publish, EveryPublicationIsShownAsPublishedAndInOrder) {
     RunOn(reference, invoker, effect);
     ASSERT_GT(reference.Screens.size(), 2u);
 
-    TImage32 image;
-    image.SetViewSize(kW, kH);
-    image.Bitmap = old;
-    image.Repaint();
-    std::vector<Rect> shownRects;
-    std::vector<Bitmap32> shown;
-    image.OnPresent = [&](const Rect& r) {
-      shownRects.push_back(r);
-      image.ReadScreen(r, [&](const Bitmap32& screen) { shown.push_back(screen); });
-    };
+    ShowingImage showing(kW, kH, old);
+    TImage32& image = showing.image;
+    const std::vector<Rect>& shownRects = showing.shownRects;
+    const std::vector<Bitmap32>& shown = showing.shown;
     RunOn(image, invoker, effect);
 
     std::vector<Rect> published;
@@ -165,6 +176,41 @@ TEST(Image32Publish, WholeFramesChangePlacesWithTheScreen) {
   EXPECT_EQ(image.Screen().At(5, 5), Pattern(8, 8, 9).At(5, 5));
   EXPECT_EQ(larger, Pattern(8, 8, 9));
   invoker.ProcessPending();
+}
+
+// Publications of frames a late transition does not show change the screen
+// unseen; the next shown publication shows their rectangles with its own,
+// and ShowHeld shows what is left when no publication follows.
+TEST(Image32Publish, HeldPublicationsAreShownWithTheNextOne) {
+  HoldingInvoker invoker;
+  ShowingImage showing(16, 16, Pattern(16, 16, 1));
+  TImage32& image = showing.image;
+  const std::vector<Rect>& shownRects = showing.shownRects;
+  const std::vector<Bitmap32>& shown = showing.shown;
+  const Bitmap32 src = Pattern(16, 16, 2);
+  image.HoldPresentation(true);
+  image.Publish(invoker, Rect{1, 1, 3, 3}, src, Rect{1, 1, 3, 3});
+  image.Publish(invoker, Rect{10, 2, 12, 4}, src, Rect{10, 2, 12, 4});
+  EXPECT_TRUE(invoker.held.empty());
+  EXPECT_EQ(image.Screen().At(11, 3), src.At(11, 3));
+  image.HoldPresentation(false);
+  image.Publish(invoker, Rect{4, 8, 6, 9}, src, Rect{4, 8, 6, 9});
+  invoker.ProcessPending();
+  ASSERT_EQ(shownRects, (std::vector<Rect>{Rect{1, 1, 12, 9}}));
+  EXPECT_EQ(shown.back(), image.Screen());
+  image.ShowHeld(invoker);  // nothing held
+  EXPECT_TRUE(invoker.held.empty());
+
+  // A whole frame held, then the transition's frames end.
+  image.HoldPresentation(true);
+  Bitmap32 frame = Pattern(16, 16, 3);
+  image.PublishFrame(invoker, frame);
+  image.HoldPresentation(false);
+  image.ShowHeld(invoker);
+  invoker.ProcessPending();
+  ASSERT_EQ(shownRects.size(), 2u);
+  EXPECT_EQ(shownRects.back(), SizeRect(16, 16));
+  EXPECT_EQ(shown.back(), Pattern(16, 16, 3));
 }
 
 // The final frame of a transition, kept, is the next one's old picture
