@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
-# Pacing of transitions in the running player under Xvfb: builds a saver of
-# three pictures per effect (default: 115 crossfade and 98, a full-frame
-# wipe), runs it full screen with GLIMMER_FRAME_LOG set, and compares each
-# transition's real duration (first frame start to last frame start, plus one
-# period) with its designed one (frames x 9 ms).
-#   bench/pacing.sh [BUILD_DIR] [EFFECT...]       (needs Xvfb and ImageMagick)
+# Pacing of transitions in the running player under Xvfb or a headless sway:
+# builds a saver of three pictures per effect (default: 115 crossfade and 98,
+# a full-frame wipe), runs it full screen with GLIMMER_FRAME_LOG set, and
+# compares each transition's real duration (first frame start to last frame
+# start, plus one period) with its designed one (frames x 9 ms).
+#   bench/pacing.sh [BUILD_DIR] [EFFECT...]       (needs Xvfb or sway, and ImageMagick)
 # Environment:
+#   SERVER=xvfb|sway   the display server (default xvfb); sway runs headless
+#                      with one output of SIZE pixels, on Qt's Wayland
+#                      platform. sway refuses root: as root, sway and the
+#                      players run as the user glimmerbox-wl (made if missing).
+#   SCALE=N            sway's output scale (default 1): the output keeps SIZE
+#                      pixels and counts SIZE/N units
 #   SIZE=WxH           screen and picture size (default 3840x2160)
 #   MONITORS=N         N monitors of SIZE side by side on one Xvfb screen, as
 #                      RandR monitors (default 1); the saver shows on each
@@ -36,19 +42,44 @@ convert -size "$size" radial-gradient:'#f0f0f0-#102010' "$work/pics/c.jpg"
 monitors=${MONITORS:-1}
 width=${size%x*}
 height=${size#*x}
-exec {fd}<> <(:)
-Xvfb -displayfd "$fd" -screen 0 "$((width * monitors))x${height}x24" -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
-read -r -t 10 -u "$fd" display
-export DISPLAY=":$display" QT_QPA_PLATFORM=xcb
-if [ "$monitors" -gt 1 ]; then
-  # Physical sizes at about 96 dpi: width/mm x height/mm + x + y.
-  for ((m = 0; m < monitors; m++)); do
-    xrandr --setmonitor "bench$m" "$width/$((width * 254 / 960))x$height/$((height * 254 / 960))+$((m * width))+0" \
-      "$([ $m -eq 0 ] && echo screen || echo none)" >/dev/null
+run_as=()
+if [ "${SERVER:-xvfb}" = sway ]; then
+  if [ "$(id -u)" -eq 0 ]; then
+    id glimmerbox-wl >/dev/null 2>&1 ||
+      useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin glimmerbox-wl
+    run_as=(setpriv --reuid="$(id -u glimmerbox-wl)" --regid="$(id -g glimmerbox-wl)" --clear-groups --)
+  fi
+  mkdir -m 700 "$work/run"
+  printf 'output HEADLESS-1 mode %s scale %s\ndefault_border none\n' "$size" "${SCALE:-1}" >"$work/sway.conf"
+  chmod 755 "$work"
+  [ ${#run_as[@]} -eq 0 ] || chown -R glimmerbox-wl: "$work"
+  XDG_RUNTIME_DIR=$work/run WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
+    "${run_as[@]}" sway -c "$work/sway.conf" >/dev/null 2>&1 &
+  server=$!
+  trap 'kill $server 2>/dev/null; rm -rf "$work"' EXIT
+  for ((t = 0; t < 100; t++)); do
+    socket=$(find "$work/run" -maxdepth 1 -type s -name 'wayland-*' -printf '%f\n' | head -1)
+    [ -n "$socket" ] && break
+    sleep 0.1
   done
-  xrandr --listmonitors >&2
+  [ -n "$socket" ] || { echo "pacing: sway did not start" >&2; exit 1; }
+  unset DISPLAY QT_QPA_PLATFORM
+  export XDG_RUNTIME_DIR=$work/run WAYLAND_DISPLAY=$socket
+else
+  exec {fd}<> <(:)
+  Xvfb -displayfd "$fd" -screen 0 "$((width * monitors))x${height}x24" -nolisten tcp >/dev/null 2>&1 &
+  server=$!
+  trap 'kill $server 2>/dev/null; rm -rf "$work"' EXIT
+  read -r -t 10 -u "$fd" display
+  export DISPLAY=":$display" QT_QPA_PLATFORM=xcb
+  if [ "$monitors" -gt 1 ]; then
+    # Physical sizes at about 96 dpi: width/mm x height/mm + x + y.
+    for ((m = 0; m < monitors; m++)); do
+      xrandr --setmonitor "bench$m" "$width/$((width * 254 / 960))x$height/$((height * 254 / 960))+$((m * width))+0" \
+        "$([ $m -eq 0 ] && echo screen || echo none)" >/dev/null
+    done
+    xrandr --listmonitors >&2
+  fi
 fi
 results=$work/results
 : >"$results"
@@ -70,7 +101,8 @@ for ((round = 0; round < ${REPEATS:-1}; round++)); do
         # A settings store of its own per run: the player stores its settings
         # when it ends, and those of an earlier run must not change this one.
         rm -rf "$work/config"
-        env "${vars[@]}" XDG_CONFIG_HOME="$work/config" GLIMMER_FRAME_LOG="$log" "$saver" /s >/dev/null 2>&1 &
+        [ ${#run_as[@]} -eq 0 ] || chown glimmerbox-wl: "$log" "$saver"
+        "${run_as[@]}" env "${vars[@]}" HOME="$work" XDG_CONFIG_HOME="$work/config" GLIMMER_FRAME_LOG="$log" "$saver" /s >/dev/null 2>&1 &
         pid=$!
         for ((t = 0; t < ${PACING_SECONDS:-40} * 10; t++)); do
           [ "$(grep -c '^final' "$log")" -ge "${TRANSITIONS:-2}" ] && break

@@ -109,9 +109,9 @@ class PlayerOnWayland : public ::testing::Test {
       env.push_back(e);
     return env;
   }
-  void StartSaver() {
+  void StartSaver(const PackageContent& content = CheckerPackage()) {
     const std::string saver = (dir_ / "show.scr").string();
-    WriteSaver(GLIMMER_PLAYER_PATH, saver, WritePackage(CheckerPackage()));
+    WriteSaver(GLIMMER_PLAYER_PATH, saver, WritePackage(content));
     fs::permissions(saver, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                fs::perms::others_read | fs::perms::others_exec);
     player_ = std::make_unique<Child>(user_.AsUser({saver, "/s"}), PlayerEnv(), (dir_ / "player.err").string());
@@ -202,8 +202,12 @@ TEST_F(PlayerOnSway, SlideshowOnBothOutputsAtTheirPixelsEndsOnAKey) {
   ExpectCleanEnd("a key");
 }
 
-TEST_F(PlayerOnSway, SigtermEndsItCleanly) {
-  StartSaver();
+// A desktop start, whose screen copy Wayland refuses, begins from black and
+// goes on to the pictures.
+TEST_F(PlayerOnSway, SigtermEndsItCleanlyAfterADesktopStart) {
+  PackageContent content = CheckerPackage();
+  content.Trailer.DesktopStart = 1;
+  StartSaver(content);
   const auto end = SteadyClock::now() + std::chrono::seconds(30);
   while (PictureIn(sway_->Shot("HEADLESS-1", 2)) < 0 && player_->Running() && SteadyClock::now() < end) {
   }
