@@ -69,7 +69,9 @@ void QtMediaPlayer::NewPlayer() {
   sink_ = new QVideoSink;
   sink_->moveToThread(&videoThread_);
   player_->setVideoOutput(sink_);
-  QObject::connect(sink_, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& frame) {
+  // Frames cross threads queued: one of a sink already replaced is dropped.
+  QObject::connect(sink_, &QVideoSink::videoFrameChanged, this, [this, sink = sink_](const QVideoFrame& frame) {
+    if (sink != sink_) return;
     if (frame.isValid()) frameSize_ = frame.size();
     if (view_) view_->SetFrame(frame.toImage());
     CheckOpen();
