@@ -49,6 +49,12 @@ HostedDecision DecideHostedMode(const std::vector<std::string>& arguments, const
   return decision;
 }
 
+SoundRule DecideSoundRule(const std::vector<std::string>& arguments, const HostedTarget& hosted) {
+  if (!hosted.Hosted) return SoundRule::Always;
+  if (!arguments.empty() && IsOneOf(arguments[0], {"-window-id", "--window-id"})) return SoundRule::Never;
+  return SoundRule::WhenHeld;
+}
+
 std::optional<std::string> HostWindowProblem(const std::vector<std::string>& arguments, const HostedDecision& hosted) {
   if (!hosted.Error.empty()) return hosted.Error;
   uint64_t window = 0;

@@ -31,6 +31,13 @@ struct HostedDecision {
 // switches. xscreensaverWindow: the variable's value, null when unset.
 HostedDecision DecideHostedMode(const std::vector<std::string>& arguments, const char* xscreensaverWindow);
 
+// Who plays sound. A daemon runs one hosted copy per monitor: only the one
+// that holds the session's sound plays it. A daemon's settings preview
+// (-window-id ID, --window-id ID) plays nothing; every other mode plays (the
+// preview /p never starts music or video).
+enum class SoundRule { Always, WhenHeld, Never };
+SoundRule DecideSoundRule(const std::vector<std::string>& arguments, const HostedTarget& hosted);
+
 // Why the window the command line names cannot be drawn in, or nullopt when
 // it can (or none is named). Covers hosted mode (with the root window
 // already resolved into the target) and the preview (/p ID): the ID must

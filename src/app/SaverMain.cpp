@@ -189,11 +189,13 @@ void TSSWindow::FormCreate() {
           SecondImage32->Bitmap.SetSize(SecondImage32->ViewWidth(), SecondImage32->ViewHeight());
           for (size_t i = 2; i < monitors.size(); ++i) BlankForms.push_back(form_.CreateSecondForm(monitors[i]));
         }
-        music_->Start();
+        StartMusic();
         if (!Order.Start(OrderRules())) Data.Settings.Effect.clear();
+        if (Data.Settings.DesktopStart) ShowDirectly = true;
+        if (ImageCount() > 0) LoadImage(Counter, Data.Settings.DesktopStart);
+        // A movie or Flash item shown over the desktop has cleared the flag:
+        // the start goes on as without a desktop start.
         const bool desktopStart = Data.Settings.DesktopStart;
-        if (desktopStart) ShowDirectly = true;
-        if (ImageCount() > 0) LoadImage(Counter, desktopStart);
         if (!Order.FirstLoaded(OrderRules(), desktopStart)) Data.Settings.Effect.clear();
         PrefetchNext();
         if (ImageCount() == 0 || VideoPlaying()) {
@@ -217,12 +219,32 @@ void TSSWindow::FormCreate() {
   platform_.Keys.RegisterHotKey(2, kModControl | kModAlt, kVkSnapshot);
 }
 
+void TSSWindow::StartMusic() {
+  const SoundRule rule = DecideSoundRule(context_.Arguments, context_.Hosted);
+  const bool sound = rule == SoundRule::Always ||
+                     (rule == SoundRule::WhenHeld && (context_.Sound == nullptr || context_.Sound->Hold()));
+  waitingForSound_ = !sound && rule == SoundRule::WhenHeld;
+  platform_.Media.SetSoundOutput(sound);
+  music_->SetSounding(sound);
+  music_->Start();
+}
+
+void TSSWindow::TakeOverSound() {
+  if (!context_.Sound->Hold()) return;
+  waitingForSound_ = false;
+  platform_.Media.SetSoundOutput(true);
+  music_->SetSounding(true);
+  music_->Start();
+}
+
 void TSSWindow::TimerTimer() {
   if (Trans().TransitionAbort.load()) {
     FinishScreenSaver(true);
     return;
   }
-  if (NextStillPreparing()) {
+  // A video would take the player from a music item still opening: the
+  // tick waits for the open as it waits for the next picture.
+  if (NextStillPreparing() || platform_.Media.Opening()) {
     ItemTimer->SetInterval(kPrefetchPollMs);
     EnableTimer(true);
     return;
@@ -244,6 +266,7 @@ void TSSWindow::TimerTimer() {
     // and the show goes on with the next.
   }
   if (startFailed_) return;  // nothing left to show: the application is ending
+  if (waitingForSound_ && !VideoPlaying()) TakeOverSound();
   ChooseNextCounter();
   PrefetchNext();
   ItemTimer->SetInterval(ItemInterval());

@@ -29,6 +29,7 @@
 #include "package/PhotoSettings.h"
 #include "package/ReadData.h"
 #include "platform/Platform.h"
+#include "platform/SoundSession.h"
 #include "trans/TransEnv.h"
 
 namespace glimmer {
@@ -61,6 +62,9 @@ struct SaverContext {
   std::vector<std::string> Arguments;  // the command line without the program name
   MainThreadInvoker* Invoker = nullptr;
   HostedTarget Hosted;                 // started by a screen-saver daemon
+  // The session's sound, shared by the hosted copies; without one a hosted
+  // copy plays as if alone.
+  SoundSession* Sound = nullptr;
   // The next picture is prepared on a worker thread; without it, when the
   // timer asks for it.
   bool ThreadedPrefetch = false;
@@ -232,6 +236,11 @@ class TSSWindow {
   int ItemStretch(int index) const;
   void PrefetchNext();
   bool NextStillPreparing();
+  // The music starts if this copy may play sound (SoundRule); a hosted copy
+  // without the session's sound is silent, its videos too, and asks again
+  // after each item until the holder has ended.
+  void StartMusic();
+  void TakeOverSound();
 
   SaverForm& form_;
   Platform platform_;
@@ -244,6 +253,7 @@ class TSSWindow {
   bool destroyed_ = false;
   bool startFailed_ = false;
   bool openExitLink_ = true;
+  bool waitingForSound_ = false;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
   // The slide loader's next slide: planned on the main thread when its item

@@ -325,6 +325,9 @@ void TSSWindow::ShowOnBackground(int index, Bitmap32& frame) {
       music_->ResumeAfterVideo();  // the music was closed for the video
       throw;
     }
+    // A device that refused the file at once has ended the video already
+    // (and moved the music on): the item is skipped.
+    if (!movies_->VideoPlaying()) throw MediaError("the video cannot be opened");
   } else {
     flash_->PlayFlash(file.Path(), stretch, frame.Width(), frame.Height(),
                       Data.Pkg.Images[static_cast<size_t>(index)].Duration);

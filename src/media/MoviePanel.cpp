@@ -19,23 +19,33 @@ void MoviePanel::PlayVideo(const std::string& path, int fitMode, int screenW, in
   player_.SetDisplay(nullptr);
   player_.Close();
   player_.SetFileName(path);
-  try {
-    player_.Open();
-    const Rect bounds = MoviePanelRect(fitMode, player_.DisplayRect(), screenW, screenH, random_);
-    panel_.SetBounds(bounds);
-    player_.SetDisplay(panel_.NativeHost());
-    player_.SetDisplayRect(SizeRect(bounds.Width(), bounds.Height()));
-    player_.Play();
-  } catch (...) {
-    player_.SetDisplay(nullptr);
-    player_.Close();
-    std::remove(path.c_str());
-    throw;
-  }
-  panel_.SetVisible(true);
-  player_.SetNotify(true);
   itemTimer_.SetEnabled(false);
   videoPlaying_ = true;
+  try {
+    // The outcome may come before Open returns.
+    player_.Open([this, fitMode, screenW, screenH](bool opened) { VideoOpened(opened, fitMode, screenW, screenH); });
+  } catch (...) {
+    CloseVideo();
+    throw;
+  }
+}
+
+void MoviePanel::VideoOpened(bool opened, int fitMode, int screenW, int screenH) {
+  if (opened) {
+    try {
+      const Rect bounds = MoviePanelRect(fitMode, player_.DisplayRect(), screenW, screenH, random_);
+      panel_.SetBounds(bounds);
+      player_.SetDisplay(panel_.NativeHost());
+      player_.SetDisplayRect(SizeRect(bounds.Width(), bounds.Height()));
+      player_.Play();
+      panel_.SetVisible(true);
+      player_.SetNotify(true);
+      return;
+    } catch (...) {
+    }
+  }
+  EndVideo();
+  if (onOpenFailed_) onOpenFailed_();
 }
 
 void MoviePanel::CloseVideo() {

@@ -4,6 +4,7 @@
 // timer restarted after 1 ms.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "media/DisplayPanel.h"
@@ -17,12 +18,17 @@ class MoviePanel {
  public:
   MoviePanel(MediaPlayer& player, DisplayPanel& panel, Timer& itemTimer, Random& random);
 
-  // Closes whatever the player has open (the music), opens the video at
-  // path, places the panel by the fitting mode and plays it. A video that
-  // cannot be opened or played is closed, its file deleted, and the error
-  // passed on (the item is skipped).
+  // Closes whatever the player has open (the music) and starts opening the
+  // video at path; the slideshow timer stays off from now on. Once the
+  // player knows the video, the panel is placed by the fitting mode and the
+  // video plays. A video that cannot be opened or played ends at once like
+  // a finished one (its file deleted, the next item after 1 ms) and the
+  // open-failure handler runs; an error inside this call is passed on after
+  // the same clean-up, without the handler.
   void PlayVideo(const std::string& path, int fitMode, int screenW, int screenH);
+  // True from PlayVideo until the video has ended (opening included).
   bool VideoPlaying() const { return videoPlaying_; }
+  void SetOnOpenFailed(std::function<void()> handler) { onOpenFailed_ = std::move(handler); }
   // The video has ended: player closed, panel hidden, file deleted,
   // slideshow timer restarted after 1 ms.
   void EndVideo();
@@ -31,12 +37,14 @@ class MoviePanel {
 
  private:
   void CloseVideo();
+  void VideoOpened(bool opened, int fitMode, int screenW, int screenH);
 
   MediaPlayer& player_;
   DisplayPanel& panel_;
   Timer& itemTimer_;
   Random& random_;
   bool videoPlaying_ = false;
+  std::function<void()> onOpenFailed_;
 };
 
 }  // namespace glimmer

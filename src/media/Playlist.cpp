@@ -9,7 +9,9 @@ namespace glimmer {
 
 Playlist::Playlist(MediaPlayer& player, Random& random, MoviePanel& movies, const std::string& exePath,
                    const SaverData& data)
-    : player_(player), random_(random), movies_(movies), exePath_(exePath), data_(data) {}
+    : player_(player), random_(random), movies_(movies), exePath_(exePath), data_(data) {
+  movies_.SetOnOpenFailed([this] { ResumeAfterVideo(); });
+}
 
 void Playlist::Reset() {
   melodyIndex_ = 0;
@@ -19,7 +21,7 @@ void Playlist::Reset() {
 }
 
 void Playlist::Start() {
-  if (data_.Settings.Mute) return;
+  if (Silent()) return;
   if (data_.Settings.ShuffleMelody) {
     // Deals the deck and starts its first item, as a completed track would.
     MPlayNotify(NotifyValue::Successful);
@@ -35,7 +37,15 @@ void Playlist::LoadMelody(int index) {
     if (!path) throw MediaError("music item not extracted");
     player_.Close();
     player_.SetFileName(*path);
-    player_.Open();
+    player_.Open([this](bool opened) { MelodyOpened(opened); });
+  } catch (...) {
+    ItemFailed();
+  }
+}
+
+void Playlist::MelodyOpened(bool opened) {
+  try {
+    if (!opened) throw MediaError("music item cannot be opened");
     player_.Play();
     player_.SetNotify(true);
   } catch (...) {
@@ -72,7 +82,7 @@ void Playlist::MPlayNotify(NotifyValue value) {
     } else {
       failuresInRow_ = 0;
     }
-    if (data_.Settings.Mute) return;
+    if (Silent()) return;
     player_.Close();
     MoveOn();
   } catch (...) {
@@ -80,7 +90,7 @@ void Playlist::MPlayNotify(NotifyValue value) {
 }
 
 void Playlist::ResumeAfterVideo() {
-  if (data_.Settings.Mute) return;
+  if (Silent()) return;
   try {
     MoveOn();
   } catch (...) {

@@ -29,16 +29,21 @@ class Playlist {
   void Reset();
   // The start of the music in saver mode.
   void Start();
-  // Extracts and plays item index; nothing when index is past the end.
+  // Extracts item index and starts opening it; it plays once open. Nothing
+  // when index is past the end.
   void LoadMelody(int index);
   // The media player's completion handler (music and video).
   void MPlayNotify(NotifyValue value);
   // A video failed to open after the music had been closed for it: the
-  // playlist moves on to its next item.
+  // playlist moves on to its next item. Called by the movie panel for an
+  // open that failed after PlayVideo returned.
   void ResumeAfterVideo();
   // The saver ends: the current item's file is deleted (stopping the player
   // is the end request's part).
   void Finish();
+  // Off: this copy plays no music, as with Mute (another copy of the saver
+  // plays it); on by default.
+  void SetSounding(bool sounding) { sounding_ = sounding; }
 
   int MelodyIndex() const { return melodyIndex_; }
   const std::vector<int>& MelodyDeck() const { return melodyDeck_; }
@@ -46,10 +51,12 @@ class Playlist {
 
  private:
   int MusicCount() const { return static_cast<int>(data_.Pkg.Music.size()); }
+  bool Silent() const { return data_.Settings.Mute || !sounding_; }
   void DeleteCurrentFile();
   void ChooseNext();
   // Deletes the finished item's file, picks the next and plays it.
   void MoveOn();
+  void MelodyOpened(bool opened);
   void ItemFailed();
 
   MediaPlayer& player_;
@@ -61,6 +68,7 @@ class Playlist {
   std::vector<int> melodyDeck_;
   bool playlistDone_ = false;
   int failuresInRow_ = 0;
+  bool sounding_ = true;
 };
 
 }  // namespace glimmer

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -172,10 +173,22 @@ ExtractResult CopyInflated(int src, int dst, int64_t size, int64_t compressedSiz
   return InflateChunks(pull, push, size);
 }
 
+// The free bytes of the folder that path goes into; -1 when not known.
+int64_t FreeBytesFor(const std::string& path) {
+  struct statvfs st {};
+  const std::string folder = std::filesystem::path(path).parent_path().string();
+  if (::statvfs(folder.empty() ? "." : folder.c_str(), &st) != 0) return -1;
+  return static_cast<int64_t>(st.f_bavail) * static_cast<int64_t>(st.f_frsize);
+}
+
 ExtractResult Extract(const std::string& sourceFile, const std::string& destFile, bool compressed, int64_t size,
                       int64_t compressedSize, int64_t position, const ExtractOptions& options) {
   if (size < 0 || position < 0 || (compressed && compressedSize < 0)) return {ExtractFailure::OutOfRange};
   if (size > options.MaxSize) return {ExtractFailure::TooLarge};
+  if (const ExtractFailure f = CheckDeclaredSize(size, compressed, compressedSize, FreeBytesFor(destFile));
+      f != ExtractFailure::None) {
+    return {f};
+  }
   int64_t fileSize = 0;
   Fd src(OpenSource(sourceFile, fileSize));
   if (!src.ok()) return {ExtractFailure::SourceFailed, errno};
@@ -208,6 +221,8 @@ std::string ExtractResult::Reason() const {
   switch (failure_) {
     case ExtractFailure::None: return "complete";
     case ExtractFailure::TooLarge: return "declared size over the limit";
+    case ExtractFailure::Impossible: return "declared size more than its compressed data can hold";
+    case ExtractFailure::NoSpace: return "declared size over the free space of the folder";
     case ExtractFailure::OutOfRange: return "size or position past the end of the package";
     case ExtractFailure::Damaged: return "damaged compressed data";
     case ExtractFailure::SourceFailed: return withErrno("the saver cannot be read");
@@ -216,6 +231,16 @@ std::string ExtractResult::Reason() const {
     case ExtractFailure::WriteFailed: return withErrno("write failed");
   }
   return "failed";
+}
+
+ExtractFailure CheckDeclaredSize(int64_t size, bool compressed, int64_t compressedSize, int64_t freeBytes) {
+  constexpr int64_t kFraming = 64;  // zlib's header, block headers and check value, generously
+  if (compressed && compressedSize < (INT64_MAX / kMaxInflateRatio) - kFraming &&
+      size > (compressedSize + kFraming) * kMaxInflateRatio) {
+    return ExtractFailure::Impossible;
+  }
+  if (freeBytes >= 0 && size > freeBytes) return ExtractFailure::NoSpace;
+  return ExtractFailure::None;
 }
 
 std::vector<int64_t> StoredCopyBlocks(int64_t size) {
@@ -278,9 +303,7 @@ int64_t MaxPictureFileSize() {
   return kMaxPicturePixels * 4 + (int64_t{16} << 20);
 }
 
-int64_t MaxItemSize(ItemKind kind) {
-  return kind == ItemKind::Picture ? MaxPictureFileSize() : kMaxMediaItemSize;
-}
+int64_t MaxItemSize(ItemKind kind) { return kind == ItemKind::Picture ? MaxPictureFileSize() : kNoSizeLimit; }
 
 std::string WindowsFolder() {
   const auto folder = std::filesystem::path(UserBaseFolder("XDG_DATA_HOME", ".local/share")) / "glimmerbox";
@@ -346,8 +369,7 @@ std::optional<std::string> ExtractMusic(const std::string& exePath, const Packag
   const MusicEntry& e = pkg.Music[static_cast<size_t>(index)];
   auto dest = TempFilePath(kMusicPrefix, e.Ext.Text());
   if (!dest) return std::nullopt;
-  const ExtractOptions options{kMaxMediaItemSize};
-  if (!ExtractItem(exePath, *dest, e.Compressed(), e.Size, e.CompressedSize, pkg.PositionOf(e), options)) {
+  if (!ExtractItem(exePath, *dest, e.Compressed(), e.Size, e.CompressedSize, pkg.PositionOf(e))) {
     return std::nullopt;
   }
   return dest;

@@ -4,8 +4,10 @@
 // same way into a folder of the user's.
 //
 // A zlib stream is inflated in chunks straight into the file, so memory
-// never grows with an item's size. A declared size over the caller's limit is
-// refused before anything is written; a copy that fails for any reason
+// never grows with an item's size. A declared size over the caller's limit,
+// over what the stored bytes can inflate to, or over the free space of the
+// destination's folder is refused before anything is written (a
+// decompression bomb is known by what it is); a copy that fails for any reason
 // (damaged data, a range past the end of the file, a write error such as a
 // full disk) removes the file it was writing. Extensions from the package
 // that contain '/', '\' or ".." are refused: such an item is not extracted.
@@ -27,13 +29,18 @@ namespace glimmer {
 inline constexpr int64_t kExtractBlockSize = 524288;
 // No limit on the declared size.
 inline constexpr int64_t kNoSizeLimit = INT64_MAX;
-// The largest movie, Flash movie or music item the player extracts, and the
-// tool's default limit for any item.
+// The extract tool's default limit for any item (the player has none for
+// movies, Flash movies and music: they are refused only by what they are).
 inline constexpr int64_t kMaxMediaItemSize = int64_t{512} << 20;
+// Deflate codes at most 258 bytes in 2 bits: no zlib stream inflates to
+// more than 1032 times its size (plus its few bytes of framing).
+inline constexpr int64_t kMaxInflateRatio = 1032;
 
 enum class ExtractFailure {
   None,
   TooLarge,       // declared size over the limit
+  Impossible,     // declared size more than the stored bytes can inflate to
+  NoSpace,        // declared size over the free space of the destination's folder
   OutOfRange,     // negative sizes or a range past the end of the saver
   Damaged,        // a damaged or truncated zlib stream
   SourceFailed,   // the saver cannot be opened or read, or is not a regular file
@@ -73,6 +80,11 @@ struct ExtractOptions {
 ExtractResult ExtractItem(const std::string& sourceFile, const std::string& destFile, bool compressed,
                           int64_t size, int64_t compressedSize, int64_t position, const ExtractOptions& options = {});
 
+// Whether an item of the declared size (compressed: inflated from
+// compressedSize bytes) may be written where freeBytes are free (negative:
+// not known); None, Impossible or NoSpace.
+ExtractFailure CheckDeclaredSize(int64_t size, bool compressed, int64_t compressedSize, int64_t freeBytes);
+
 // The block sizes a stored copy of size bytes is made of.
 std::vector<int64_t> StoredCopyBlocks(int64_t size);
 
@@ -84,7 +96,8 @@ std::optional<std::vector<uint8_t>> InflateCapped(std::span<const uint8_t> strea
 std::vector<uint8_t> DeflateBytes(std::span<const uint8_t> data);
 
 // The most bytes an item of a kind may declare in the player: a picture
-// file bigger than the largest picture's pixels is no picture it could show.
+// file bigger than the largest picture's pixels is no picture it could show;
+// movies and music have no fixed limit.
 int64_t MaxItemSize(ItemKind kind);
 int64_t MaxPictureFileSize();
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <iterator>
 #include <stdexcept>
 
 #include "gfx/ByteOrder.h"
@@ -206,7 +207,10 @@ std::array<uint8_t, kMusicEntrySize> EncodeMusicEntry(const MusicEntry& e) {
 ItemKind KindOfExt(std::string_view ext) {
   const std::string u = Upper(ext);
   if (u == ".SWF" || u == ".FLA") return ItemKind::Flash;
-  if (u == ".ASF" || u == ".WMV" || u == ".AVI" || u == ".MPEG" || u == ".MPG") return ItemKind::Video;
+  // Besides the Windows formats, the containers of phones, cameras and the web.
+  static constexpr std::string_view kVideo[] = {".ASF", ".WMV", ".AVI", ".MPEG", ".MPG", ".MP4",
+                                                ".M4V", ".MOV", ".MKV", ".WEBM", ".OGV"};
+  if (std::find(std::begin(kVideo), std::end(kVideo), u) != std::end(kVideo)) return ItemKind::Video;
   return ItemKind::Picture;
 }
 

@@ -12,7 +12,7 @@ namespace glimmer {
 
 enum class NotifyValue { Successful, Superseded, Aborted, Failure };
 
-// The device cannot open the file (missing, unreadable, unknown format).
+// The device cannot play what was asked (nothing open).
 class MediaError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -27,9 +27,17 @@ class MediaPlayer {
   virtual void SetNotify(bool notify) = 0;
   virtual bool Notify() const = 0;
   virtual void SetOnNotify(std::function<void(NotifyValue)> handler) = 0;
-  // Opens FileName and waits until the device knows the media; throws
-  // MediaError when it cannot.
-  virtual void Open() = 0;
+  // Starts opening FileName and returns at once: nothing waits inside it.
+  // The outcome arrives later on the main thread through onOpened: true
+  // when the device knows the media (a video's DisplayRect is known), false
+  // when it cannot open it (missing, unreadable, unknown format). A Close or
+  // a newer Open before then drops the report.
+  virtual void Open(std::function<void(bool opened)> onOpened) = 0;
+  // An open has started and not reported yet.
+  virtual bool Opening() const = 0;
+  // Off: what opens next plays without an audio output (a copy that does
+  // not own the session's sound); video still plays to its end.
+  virtual void SetSoundOutput(bool on) = 0;
   // Starts playing; completion (played to the end, Successful), a close or
   // new open meanwhile (Aborted) or a playback error (Failure) is reported
   // once through the notify handler when Notify is on at that moment. The

@@ -19,6 +19,7 @@
 #include "config/ConfigLook.h"
 #include "media/StandInFlash.h"
 #include "package/FlashProvisioning.h"
+#include "platform/LockFileSoundSession.h"
 #include "platform/SqliteRegistryStore.h"
 #include "platform/qt/QtMainThreadInvoker.h"
 #include "platform/qt/ForeignWindow.h"
@@ -88,6 +89,7 @@ int main(int argc, char** argv) {
   QtPlatformServices services;
   Shell* shell = &services.Sh;
   MessageBox* messages = &services.Messages;
+  MediaPlayer* media = &services.Media;
 #ifdef GLIMMER_TEST_RECORDERS
   // The end-to-end tests' copy of the player: addresses and message boxes go
   // to files. The installed player always opens and shows them.
@@ -95,9 +97,11 @@ int main(int argc, char** argv) {
   std::optional<FileRecordingMessageBox> messageLog;
   if (const char* path = std::getenv("GLIMMER_SHELL_LOG")) shell = &shellLog.emplace(path);
   if (const char* path = std::getenv("GLIMMER_MESSAGEBOX_LOG")) messages = &messageLog.emplace(path);
+  std::optional<FileRecordingMediaPlayer> mediaLog;
+  if (const char* path = std::getenv("GLIMMER_MEDIA_LOG")) media = &mediaLog.emplace(path, services.Media);
 #endif
   StandInFlashControlFactory flash(*registry, services.Canvas, clock);
-  Platform platform = services.Make(*registry, clock, random, flash, *shell, *messages);
+  Platform platform = services.Make(*registry, clock, random, flash, *shell, *messages, *media);
   PosixProcessRunner processes;
   QtMainThreadInvoker invoker;
 
@@ -106,6 +110,8 @@ int main(int argc, char** argv) {
   context.Arguments = arguments;
   context.Invoker = &invoker;
   context.Hosted = hosted.Target;
+  std::optional<LockFileSoundSession> sound;  // one sound for the daemon's copies
+  if (hosted.Target.Hosted) context.Sound = &sound.emplace(SoundLockPath());
   context.ThreadedPrefetch = true;
   if (const char* log = std::getenv("GLIMMER_FRAME_LOG")) context.FrameLogPath = log;
 

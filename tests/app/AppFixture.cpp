@@ -114,6 +114,7 @@ SaverUnderTest::SaverUnderTest(std::vector<std::string> args, const std::string&
   context.Arguments = std::move(args);
   context.Invoker = &Invoker;
   context.Hosted = hosted;
+  context.Sound = &Sound;
   context.ThreadedPrefetch = threadedPrefetch;
   Window = std::make_unique<TSSWindow>(Form, S.Make(), context);
   Form.Window = Window.get();

@@ -188,6 +188,7 @@ struct SaverUnderTest {
                           HostedTarget hosted = {}, bool threadedPrefetch = false);
   ~SaverUnderTest();
   FakeServices S;
+  FakeSoundSession Sound;  // the session's sound, for hosted copies
   FakeForm Form;
   PumpInvoker Invoker;
   std::unique_ptr<TSSWindow> Window;

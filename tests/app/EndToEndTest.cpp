@@ -13,11 +13,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <thread>
 
 #include "AppFixture.h"
+#include "media/EncodedMedia.h"
 #include "media/MediaFiles.h"
 #include "media/SwfMovies.h"
 #include "package/FlashProvisioning.h"
@@ -45,7 +47,7 @@ TEST(ShippedPlayer, KnowsNoRecorderVariables) {
   const std::string shipped = Slurp(GLIMMER_PLAYER_PATH);
   const std::string recording = Slurp(GLIMMER_RECORDING_PLAYER_PATH);
   ASSERT_FALSE(shipped.empty());
-  for (const char* variable : {"GLIMMER_SHELL_LOG", "GLIMMER_MESSAGEBOX_LOG"}) {
+  for (const char* variable : {"GLIMMER_SHELL_LOG", "GLIMMER_MESSAGEBOX_LOG", "GLIMMER_MEDIA_LOG"}) {
     EXPECT_EQ(shipped.find(variable), std::string::npos) << variable;
     EXPECT_NE(recording.find(variable), std::string::npos) << variable;
   }
@@ -270,14 +272,22 @@ TEST_F(PlayerOnXvfb, StartUpTimeDoesNotGrowWithThePackage) {
 }
 
 // Music and video items with the real media player. Pictures 0 and 2 around
-// a one-second clip of one colour (or, broken, bytes no device can open), a
+// a four-second clip of one colour (or, broken, bytes no device can open), a
 // long tune playing meanwhile.
 constexpr Pixel kClipColour = 0xFF20C040u;
+constexpr int kClipSeconds = 4;
 
 // The decoder's colour range may shift the clip's colour: green it stays.
 bool LooksLikeClip(Pixel p) {
   const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
   return g > 140 && r < 80 && b < 120;
+}
+
+MusicItem Tune20s() {
+  MusicItem tune;
+  tune.Entry.Ext.Set(".wav");
+  tune.Data = EncodeWav(SynthesizeTune({{60, 40}, {64, 40}}, 0.25, 8000), 8000);  // 20 s
+  return tune;
 }
 
 PackageContent MediaPackage(bool brokenClip) {
@@ -290,13 +300,10 @@ PackageContent MediaPackage(bool brokenClip) {
   } else {
     Bitmap32 frame(160, 90);
     frame.Clear(kClipColour);
-    clip.Data = EncodeMjpegAvi(std::vector<Bitmap32>(10, frame), 10);
+    clip.Data = EncodeMjpegAvi(std::vector<Bitmap32>(kClipSeconds * 10, frame), 10);
   }
   c.Images[1] = clip;
-  MusicItem tune;
-  tune.Entry.Ext.Set(".wav");
-  tune.Data = EncodeWav(SynthesizeTune({{60, 40}, {64, 40}}, 0.25, 8000), 8000);  // 20 s
-  c.Music = {tune};
+  c.Music = {Tune20s()};
   return c;
 }
 
@@ -311,8 +318,34 @@ std::vector<std::string> PlayerTempFiles(const fs::path& tmp) {
 
 enum class Ending { Key, Sigterm };
 
+// How long a clip stayed on screen: from the first screenshot that shows it
+// to the last, watched until the picture after it appears.
+struct ClipWatch {
+  double Seconds = 0;
+  bool NextFollowed = false;
+  std::vector<Pixel> Seen;  // the centre's colours, for a failure's message
+};
+
 class MediaOnXvfb : public PlayerOnXvfb {
  protected:
+  ClipWatch WatchClip(Pixel next, std::chrono::seconds limit) {
+    ClipWatch watch;
+    std::optional<Clock::time_point> first, last;
+    watch.NextFollowed = WaitForScreen(
+        [&](const Bitmap32& s) {
+          const Pixel centre = s.At(640, 360);
+          if (watch.Seen.empty() || watch.Seen.back() != centre) watch.Seen.push_back(centre);
+          if (LooksLikeClip(centre)) {
+            last = Clock::now();
+            if (!first) first = last;
+          }
+          return first && centre == next;
+        },
+        limit);
+    if (first) watch.Seconds = std::chrono::duration<double>(*last - *first).count();
+    return watch;
+  }
+
   // Runs the saver until the tune is playing and the third item is on
   // screen, then ends it; checks that no file is left.
   void RunAndEnd(bool brokenClip, Ending ending) {
@@ -322,24 +355,29 @@ class MediaOnXvfb : public PlayerOnXvfb {
     std::vector<std::string> env = Env();
     env.push_back("TMPDIR=" + tmp.string());
     env.push_back("QT_MEDIA_BACKEND=gstreamer");
+    env.push_back("GLIMMER_MEDIA_LOG=" + (dir_ / "media.log").string());
     Child player({saver, "/s"}, env);
     ASSERT_TRUE(WaitForScreen([](const Bitmap32& s) { return s.At(640, 360) == Palette(0); }, std::chrono::seconds(15)))
         << "the first picture did not appear";
-    const auto files = PlayerTempFiles(tmp);
-    EXPECT_NE(std::find(files.begin(), files.end(), "SSSND.wav"), files.end()) << "the tune was not extracted";
     if (!brokenClip) {
-      std::vector<Pixel> seen;
-      ASSERT_TRUE(WaitForScreen(
-          [&](const Bitmap32& s) {
-            if (seen.empty() || seen.back() != s.At(640, 360)) seen.push_back(s.At(640, 360));
-            return LooksLikeClip(s.At(640, 360));
-          },
-          std::chrono::seconds(15)))
-          << "the clip did not play; the centre showed " << ::testing::PrintToString(seen);
+      // Played to its end (reported as such) with or without a sound
+      // device, and on screen for most of its length. The screenshots are
+      // polled: on a loaded machine one may come late at either end.
+      const ClipWatch watch = WatchClip(Palette(2), std::chrono::seconds(30));
+      ASSERT_TRUE(watch.NextFollowed) << "the centre showed " << ::testing::PrintToString(watch.Seen);
+      const std::string log = Slurp((dir_ / "media.log").string());
+      EXPECT_NE(log.find("play SSIMG.avi\nnotify 0\n"), std::string::npos) << "the clip did not play to its end\n" << log;
+      EXPECT_GE(watch.Seconds, kClipSeconds / 2.0) << "the clip stopped early; the centre showed "
+                                                   << ::testing::PrintToString(watch.Seen) << "\n" << log;
+      EXPECT_LE(watch.Seconds, kClipSeconds + 1.5);
+      std::printf("the clip of %d s was on screen for %.2f s\n", kClipSeconds, watch.Seconds);
+    } else {
+      // After the clip's failure the slideshow goes on.
+      ASSERT_TRUE(WaitForScreen([](const Bitmap32& s) { return s.At(640, 360) == Palette(2); }, std::chrono::seconds(20)))
+          << "the item after the clip did not follow";
     }
-    // After the clip (or its failure) the slideshow goes on.
-    ASSERT_TRUE(WaitForScreen([](const Bitmap32& s) { return s.At(640, 360) == Palette(2); }, std::chrono::seconds(20)))
-        << "the item after the clip did not follow";
+    const std::string log = Slurp((dir_ / "media.log").string());
+    EXPECT_NE(log.find("play SSSND.wav"), std::string::npos) << log;
     ASSERT_TRUE(player.Running());
     if (ending == Ending::Key) {
       Child key({"xdotool", "key", "space"}, Env());
@@ -358,6 +396,110 @@ class MediaOnXvfb : public PlayerOnXvfb {
 TEST_F(MediaOnXvfb, AClipPausesTheShowAndNoMediaFileOutlivesAKey) { RunAndEnd(false, Ending::Key); }
 TEST_F(MediaOnXvfb, NoMediaFileOutlivesSigtermMidTrack) { RunAndEnd(false, Ending::Sigterm); }
 TEST_F(MediaOnXvfb, AClipThatFailsToOpenIsSkipped) { RunAndEnd(true, Ending::Sigterm); }
+
+// A saver built from a folder as a phone leaves it: a picture, a
+// four-second H.264 clip with AAC sound, a picture and an Opus tune. Full
+// screen with no sound server: the clip plays for its length, then the
+// next picture; nothing is left in the temporary folder.
+TEST_F(MediaOnXvfb, AFolderOfPhoneMediaPlaysItsClipToTheEnd) {
+  if (!test::CanEncodeMedia()) GTEST_SKIP() << "gst-launch-1.0 is not installed (scripts/setup installs it)";
+  const fs::path folder = dir_ / "Phone";
+  fs::create_directories(folder);
+  for (int i : {0, 2}) {
+    Bitmap32 b(1280, 720);
+    b.Clear(Palette(i));
+    const std::vector<uint8_t> png = EncodePng(b);
+    std::ofstream(folder / ("IMG_" + std::to_string(i) + ".png"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  }
+  test::EncodeMedia((folder / "IMG_1.mp4").string(), test::MediaFormat::H264AacMp4, kClipSeconds, kClipColour);
+  test::EncodeMedia((folder / "Tune.opus").string(), test::MediaFormat::OpusOgg, 20);
+  const std::string saver = (dir_ / "phone.scr").string();
+  const std::string built = (dir_ / "build.txt").string();
+  ASSERT_EQ(RunToEnd({GLIMMERBOX_TOOL_PATH, "build", folder.string(), "-o", saver, "--stub",
+                      GLIMMER_RECORDING_PLAYER_PATH, "--seconds", "1", "--stretch", "1", "--order", "sequential"},
+                     {}, built),
+            0)
+      << Slurp(built) << Slurp(built + ".err");
+  EXPECT_NE(Slurp(built).find("3 items"), std::string::npos) << Slurp(built);
+  EXPECT_NE(Slurp(built).find("1 music items"), std::string::npos) << Slurp(built);
+  std::vector<std::string> env = EnvWithTmp();
+  env.push_back("GLIMMER_MEDIA_LOG=" + (dir_ / "media.log").string());
+  Child player({saver, "/s"}, env);
+  ASSERT_TRUE(WaitForScreen([](const Bitmap32& s) { return s.At(640, 360) == Palette(0); }, std::chrono::seconds(15)))
+      << "the first picture did not appear";
+  const ClipWatch watch = WatchClip(Palette(2), std::chrono::seconds(30));
+  ASSERT_TRUE(watch.NextFollowed) << "the centre showed " << ::testing::PrintToString(watch.Seen);
+  std::printf("the clip of %d s was on screen for %.2f s\n", kClipSeconds, watch.Seconds);
+  // Played to its end and on screen for most of it (screenshots are
+  // polled: on a loaded machine one may come late at either end).
+  const std::string log = Slurp((dir_ / "media.log").string());
+  EXPECT_GE(watch.Seconds, kClipSeconds / 2.0) << ::testing::PrintToString(watch.Seen) << "\n" << log;
+  EXPECT_LE(watch.Seconds, kClipSeconds + 1.5);
+  for (const char* line : {"open SSSND.opus sound=on\nopened SSSND.opus\nplay SSSND.opus\n",
+                           "open SSIMG.mp4 sound=on\nopened SSIMG.mp4\nplay SSIMG.mp4\nnotify 0\n"}) {
+    EXPECT_NE(log.find(line), std::string::npos) << log;
+  }
+  Child key({"xdotool", "key", "space"}, Env());
+  ASSERT_TRUE(key.WaitExit(std::chrono::seconds(10)));
+  ASSERT_TRUE(player.WaitExit(std::chrono::seconds(15))) << "the saver did not end";
+  EXPECT_EQ(player.ExitCode(), 0);
+  EXPECT_EQ(PlayerTempFiles(dir_ / "tmp"), std::vector<std::string>{});
+  EXPECT_EQ(PlayerTempFolders(dir_ / "tmp"), 0);
+  EXPECT_EQ(Slurp((dir_ / "messages.log").string()), "");
+}
+
+// A daemon's copies of a saver with music, one per window: the first to
+// hold the session's sound plays the tune, the other opens no music and
+// plays its clip without sound until the holder ends, then takes the tune
+// over; a settings preview (-window-id) opens no audio at all.
+TEST_F(MediaOnXvfb, OneHostedCopyPlaysTheMusicAndAPreviewNone) {
+  PackageContent c = MediaPackage(false);
+  c.Trailer.Seconds = 1;
+  const std::string saver = MakeSaver(c);
+  Display* dpy = display_->Dpy();
+  auto window = [dpy](int x) {
+    const Window w = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), x, 0, 400, 300, 0, 0, 0xFFFFFF);
+    XMapWindow(dpy, w);
+    XSync(dpy, False);
+    char id[32];
+    std::snprintf(id, sizeof id, "0x%lx", static_cast<unsigned long>(w));
+    return std::string(id);
+  };
+  auto copyEnv = [&](const std::string& name, const std::string& xscreensaverWindow) {
+    std::vector<std::string> env = EnvWithTmp();
+    env.push_back("GLIMMER_MEDIA_LOG=" + (dir_ / (name + ".log")).string());
+    if (!xscreensaverWindow.empty()) env.push_back("XSCREENSAVER_WINDOW=" + xscreensaverWindow);
+    return env;
+  };
+  auto log = [&](const std::string& name) { return Slurp((dir_ / (name + ".log")).string()); };
+  auto logged = [&](const std::string& name, const std::string& text) {
+    const auto end = Clock::now() + std::chrono::seconds(40);
+    while (log(name).find(text) == std::string::npos && Clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return log(name).find(text) != std::string::npos;
+  };
+  auto first = std::make_unique<Child>(std::vector<std::string>{saver, "-root"}, copyEnv("first", window(0)));
+  ASSERT_TRUE(logged("first", "play SSSND.wav")) << log("first");
+  Child second({saver, "-root"}, copyEnv("second", window(420)));
+  Child preview({saver, "-window-id", window(840)}, copyEnv("preview", ""));
+  // Both have played their clip (the slideshow went past the start).
+  ASSERT_TRUE(logged("second", "play SSIMG.avi")) << log("second");
+  ASSERT_TRUE(logged("preview", "play SSIMG.avi")) << log("preview");
+  EXPECT_EQ(log("second").find("SSSND"), std::string::npos) << log("second");
+  EXPECT_NE(log("second").find("open SSIMG.avi sound=off"), std::string::npos) << log("second");
+  EXPECT_EQ(log("preview").find("SSSND"), std::string::npos) << log("preview");
+  EXPECT_EQ(log("preview").find("sound=on"), std::string::npos) << log("preview");
+  EXPECT_NE(log("first").find("open SSIMG.avi sound=on"), std::string::npos) << log("first");
+  // The holder ends: the other copy takes the sound over.
+  first->Stop();
+  first.reset();
+  EXPECT_TRUE(logged("second", "open SSSND.wav sound=on\nopened SSSND.wav\nplay SSSND.wav")) << log("second");
+  EXPECT_EQ(log("preview").find("SSSND"), std::string::npos) << log("preview");
+  second.Stop();
+  preview.Stop();
+  EXPECT_EQ(PlayerTempFiles(dir_ / "tmp"), std::vector<std::string>{});
+}
 
 // A package that carries the Flash control, on a machine where it is not
 // registered: the control is installed and registered by the glimmerbox

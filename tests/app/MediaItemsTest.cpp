@@ -1,6 +1,7 @@
 // Music, video and Flash items in the slideshow, on the fake platform.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "AppFixture.h"
@@ -93,6 +94,117 @@ TEST(MediaItems, AVideoThatFailsToOpenIsSkippedAndTheShowGoesOn) {
   EXPECT_EQ(MediaFilesLeft(), (std::vector<std::string>{"SSSND.m1"}));
   ASSERT_TRUE(Tick(*s));
   EXPECT_EQ(s->Form.Image32().Screen().At(400, 300), Palette(2));
+  s->Form.Close();
+  EXPECT_EQ(MediaFilesLeft(), std::vector<std::string>{});
+}
+
+// The device opens in the background: a tick that comes while the music
+// is opening waits for it, so that a video never takes the player from a
+// track that has not started.
+TEST(MediaItems, ATickDuringAMusicOpenWaitsForIt) {
+  auto s = std::make_unique<SaverUnderTest>(std::vector<std::string>{"/s"},
+                                            WritePackageFile(MediaPackage(".avi", std::vector<uint8_t>(3000, 0x55))));
+  s->S.Media.InlineOpens = false;
+  s->Window->Create();
+  ASSERT_TRUE(s->S.Media.Opening());
+  ASSERT_TRUE(Tick(*s));
+  EXPECT_FALSE(s->Window->VideoPlaying());
+  EXPECT_TRUE(s->ItemTimer().Enabled());
+  EXPECT_LT(s->ItemTimer().Interval(), 100u);  // it looks again soon
+  s->S.Media.FinishOpen();
+  ASSERT_TRUE(Tick(*s));
+  EXPECT_TRUE(s->Window->VideoPlaying());
+  s->S.Media.FinishOpen();
+  EXPECT_EQ(Opened(*s), (std::vector<std::string>{"SSSND.m0", "SSIMG.avi"}));
+  EXPECT_TRUE(s->Form.PanelDisplayPanel.Visible());
+  s->S.Media.Complete(NotifyValue::Successful);
+  EXPECT_FALSE(s->Window->VideoPlaying());
+  EXPECT_TRUE(s->S.Media.Opening());  // the next track
+  s->Form.Close();
+  EXPECT_EQ(MediaFilesLeft(), std::vector<std::string>{});
+}
+
+TEST(SoundRule, OneHostedCopyPlaysAndSettingsPreviewsNone) {
+  const HostedTarget hosted{true, 0x42};
+  const struct {
+    std::vector<std::string> args;
+    HostedTarget target;
+    SoundRule rule;
+  } cases[] = {
+      {{"/s"}, {}, SoundRule::Always},          {{"/p", "66"}, {}, SoundRule::Always},
+      {{"-root"}, hosted, SoundRule::WhenHeld}, {{}, hosted, SoundRule::WhenHeld},
+      {{"--root"}, hosted, SoundRule::WhenHeld}, {{"-window-id", "0x42"}, hosted, SoundRule::Never},
+      {{"--window-id", "66"}, hosted, SoundRule::Never},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DecideSoundRule(c.args, c.target), c.rule) << ::testing::PrintToString(c.args);
+  }
+}
+
+// Copies a daemon runs on several monitors: the one holding the session's
+// sound plays the music; another is silent (its videos too) until the
+// holder has ended, then takes the sound over after its current item. A
+// settings preview never plays sound, nor asks for it.
+TEST(HostedSound, OnlyTheCopyHoldingTheSessionsSoundPlaysIt) {
+  const std::string exe = WritePackageFile(MediaPackage(".avi", std::vector<uint8_t>(3000, 0x55)));
+  auto hostedCopy = [&](std::vector<std::string> args, bool free) {
+    auto s = std::make_unique<SaverUnderTest>(std::move(args), exe, 640, 400, HostedTarget{true, 0x42});
+    s->Form.HostRect = SizeRect(640, 400);
+    s->Sound.Free = free;
+    s->Window->Create();
+    return s;
+  };
+  {
+    auto holder = hostedCopy({"-root"}, true);
+    EXPECT_EQ(Opened(*holder), (std::vector<std::string>{"SSSND.m0"}));
+    EXPECT_TRUE(holder->S.Media.SoundOutput());
+    holder->Form.Close();
+  }
+  {
+    auto silent = hostedCopy({"-root"}, false);
+    EXPECT_TRUE(Opened(*silent).empty());
+    EXPECT_FALSE(silent->S.Media.SoundOutput());
+    ASSERT_TRUE(Tick(*silent));  // the video plays, without sound
+    EXPECT_EQ(Opened(*silent), (std::vector<std::string>{"SSIMG.avi"}));
+    EXPECT_FALSE(silent->S.Media.SoundOutput());
+    silent->Sound.Free = true;  // the holder has ended
+    silent->S.Media.Complete(NotifyValue::Successful);
+    EXPECT_EQ(Opened(*silent), (std::vector<std::string>{"SSIMG.avi"})) << "no music after a silent video";
+    ASSERT_TRUE(Tick(*silent));
+    EXPECT_EQ(Opened(*silent), (std::vector<std::string>{"SSIMG.avi", "SSSND.m0"}));
+    EXPECT_TRUE(silent->S.Media.SoundOutput());
+    silent->Form.Close();
+  }
+  {
+    auto preview = hostedCopy({"-window-id", "0x42"}, true);
+    ASSERT_TRUE(Tick(*preview));
+    EXPECT_EQ(Opened(*preview), (std::vector<std::string>{"SSIMG.avi"}));
+    EXPECT_FALSE(preview->S.Media.SoundOutput());
+    EXPECT_EQ(preview->Sound.Asked, 0);
+    preview->S.Media.Complete(NotifyValue::Successful);
+    ASSERT_TRUE(Tick(*preview));
+    EXPECT_EQ(Opened(*preview), (std::vector<std::string>{"SSIMG.avi"}));
+    preview->Form.Close();
+  }
+  EXPECT_EQ(MediaFilesLeft(), std::vector<std::string>{});
+}
+
+// With "Start image painting on Desktop" on and a movie as the first item,
+// the movie plays over the desktop and the start goes on as without the
+// desktop start: the next item follows the movie, not the movie again.
+TEST(MediaItems, AMovieFirstOverTheDesktopIsFollowedByTheNextItem) {
+  PackageContent c = MediaPackage(".avi", std::vector<uint8_t>(3000, 0x55));
+  std::swap(c.Images[0], c.Images[1]);  // the video first, then pictures 0 and 2
+  c.Trailer.DesktopStart = 1;
+  auto s = StartSaver(c);
+  ASSERT_TRUE(s->Window->VideoPlaying());
+  EXPECT_FALSE(s->Window->Settings().DesktopStart);
+  s->S.Media.Complete(NotifyValue::Successful);
+  ASSERT_TRUE(Tick(*s));
+  EXPECT_FALSE(s->Window->VideoPlaying());
+  EXPECT_EQ(s->Form.Image32().Screen().At(400, 300), Palette(0));
+  EXPECT_EQ(std::count(s->S.Media.Opened.begin(), s->S.Media.Opened.end(), s->S.Media.Opened[1]), 1)
+      << "the movie did not play twice";
   s->Form.Close();
   EXPECT_EQ(MediaFilesLeft(), std::vector<std::string>{});
 }

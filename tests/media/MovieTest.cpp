@@ -43,17 +43,58 @@ TEST(MoviePanel, AVideoPausesTheSlideshowUntilItEnds) {
   EXPECT_EQ(rig.itemTimer->Interval(), 1u);
 }
 
-TEST(MoviePanel, AVideoThatCannotBeOpenedIsDeletedAndSkipped) {
+// The device reports the open later (or, for the fake's shortcut, at once):
+// meanwhile the slideshow waits and nothing is shown; a refused file ends
+// the item like a finished video.
+TEST(MoviePanel, AVideoPlaysOnceOpenAndOneThatCannotBeOpenedEndsAtOnce) {
+  for (bool inlineOpen : {true, false}) {
+    for (bool playable : {true, false}) {
+      SCOPED_TRACE(std::string(inlineOpen ? "inline" : "deferred") + (playable ? ", playable" : ", unplayable"));
+      MediaRig rig;
+      rig.Load({});
+      rig.player.InlineOpens = inlineOpen;
+      rig.itemTimer->SetEnabled(true);
+      if (!playable) rig.player.Unplayable = "SSIMG";
+      const std::string video = VideoFile();
+      rig.movies.PlayVideo(video, kFitResize, 800, 600);
+      if (!inlineOpen) {
+        EXPECT_TRUE(rig.movies.VideoPlaying());
+        EXPECT_TRUE(rig.player.Opening());
+        EXPECT_FALSE(rig.itemTimer->Enabled());
+        EXPECT_FALSE(rig.panel.Visible());
+        EXPECT_EQ(rig.journal.Count("media.play"), 0);
+        rig.player.FinishOpen();
+      }
+      EXPECT_EQ(rig.movies.VideoPlaying(), playable);
+      EXPECT_EQ(rig.panel.Visible(), playable);
+      EXPECT_EQ(rig.journal.Count("media.play"), playable ? 1 : 0);
+      EXPECT_EQ(rig.itemTimer->Enabled(), !playable);
+      EXPECT_EQ(std::filesystem::exists(video), playable);
+      if (!playable) {
+        EXPECT_EQ(rig.itemTimer->Interval(), 1u);
+      }
+    }
+  }
+}
+
+// A video that fails to open once the music was closed for it: the
+// playlist goes on with its next track.
+TEST(MoviePanel, TheMusicMovesOnAfterAVideoThatCannotBeOpened) {
   MediaRig rig;
-  rig.Load({});
-  rig.itemTimer->SetEnabled(true);
+  PackageContent c;
+  c.Music = {Track(0), Track(1)};
+  rig.Load(c);
+  rig.player.InlineOpens = false;
+  rig.playlist.Start();
+  rig.player.FinishOpen();
   rig.player.Unplayable = "SSIMG";
-  const std::string video = VideoFile();
-  EXPECT_THROW(rig.movies.PlayVideo(video, kFitResize, 800, 600), MediaError);
-  EXPECT_FALSE(rig.movies.VideoPlaying());
-  EXPECT_FALSE(rig.panel.Visible());
-  EXPECT_TRUE(rig.itemTimer->Enabled());
-  EXPECT_FALSE(std::filesystem::exists(video));
+  rig.movies.PlayVideo(VideoFile(), kFitResize, 800, 600);
+  rig.player.FinishOpen();
+  EXPECT_TRUE(rig.player.Opening());
+  rig.player.FinishOpen();
+  EXPECT_EQ(rig.Played(), (std::vector<int>{0, 1}));
+  EXPECT_TRUE(rig.player.Notify());
+  EXPECT_EQ(MediaRig::TempFiles(), std::vector<std::string>{"SSSND.m1"});
 }
 
 TEST(MoviePanel, APlaybackErrorEndsTheVideoLikeItsEnd) {

@@ -149,6 +149,28 @@ TEST(Playlist, APlaybackErrorMovesToTheNextItem) {
   rig.playlist.Finish();
 }
 
+// A track plays only once the device has opened it; one it cannot open
+// moves the playlist on like a played one.
+TEST(Playlist, ATrackPlaysOnceItsOpenHasCompleted) {
+  MediaRig rig;
+  rig.Load(Music(3));
+  rig.player.InlineOpens = false;
+  rig.playlist.Start();
+  EXPECT_TRUE(rig.player.Opening());
+  EXPECT_EQ(rig.journal.Count("media.play"), 0);
+  rig.player.FinishOpen();
+  EXPECT_EQ(rig.journal.Count("media.play"), 1);
+  EXPECT_TRUE(rig.player.Notify());
+  rig.player.Unplayable = "SSSND.m1";
+  rig.EndTrack();
+  rig.player.FinishOpen();  // track 1 is refused, track 2 opens
+  EXPECT_TRUE(rig.player.Opening());
+  rig.player.FinishOpen();
+  EXPECT_EQ(rig.Played(), (std::vector<int>{0, 2}));
+  EXPECT_EQ(rig.journal.Count("media.play"), 2);
+  EXPECT_EQ(MediaRig::TempFiles(), std::vector<std::string>{"SSSND.m2"});
+}
+
 TEST(Playlist, AListOfBrokenItemsStopsAfterOneRound) {
   for (bool shuffle : {false, true}) {
     MediaRig rig({0, 1, 2, 0, 1, 2, 0, 1, 2});

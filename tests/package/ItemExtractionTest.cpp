@@ -442,28 +442,56 @@ TEST_F(SaverExtraction, EachCallerGetsItsFixedNameAndItsBytes) {
   EXPECT_FALSE(ExtractMusic(Saver(), pkg, 2));
 }
 
-// An item declaring more than its kind can use is not extracted: a picture
-// file larger than the largest picture, a movie or music item over the
-// media limit.
-TEST_F(SaverExtraction, ItemsAreCappedByWhatTheirKindCanUse) {
+// An item declaring more than it can be is not extracted: a picture file
+// larger than the largest picture; a movie or music item declaring more than
+// its compressed bytes can inflate to (a bomb), or more than the temporary
+// folder has free. Movies and music have no fixed limit.
+TEST_F(SaverExtraction, ItemsAreRefusedByWhatTheyAre) {
   EXPECT_EQ(MaxItemSize(ItemKind::Picture), MaxPictureFileSize());
   EXPECT_GE(MaxPictureFileSize(), int64_t{4} * (int64_t{1} << 28));
-  EXPECT_EQ(MaxItemSize(ItemKind::Video), kMaxMediaItemSize);
+  EXPECT_EQ(MaxItemSize(ItemKind::Video), kNoSizeLimit);
+  EXPECT_EQ(MaxItemSize(ItemKind::Flash), kNoSizeLimit);
   RemoveTempFolder();
   Package hostile = pkg;
   hostile.Images[0].Size = 0x7FFFFFFF;  // a picture declaring 2 GiB
-  hostile.Images[2].Size = kMaxMediaItemSize + 1;
+  hostile.Images[2].Size = 0x7FFFFFFF;  // 2 GiB from a few bytes
   hostile.Masks[0].Size = 0x7FFFFFFF;
-  hostile.Music[0].Size = kMaxMediaItemSize + 1;
+  hostile.Music[0].Size = 0x7FFFFFFF;
   EXPECT_FALSE(ExtractImageItem(Saver(), hostile, 0));
   EXPECT_FALSE(ExtractImageItem(Saver(), hostile, 2));
   EXPECT_FALSE(ExtractMask(Saver(), hostile, 0));
   EXPECT_FALSE(ExtractMusic(Saver(), hostile, 0));
   EXPECT_FALSE(fs::exists(TempFolder() + "SSIMG.jpg"));
   EXPECT_FALSE(fs::exists(TempFolder() + "SSIMG.mpeg"));
-  // Within the caps the same items come out whole.
+  // Within the limits the same items come out whole.
   EXPECT_TRUE(ExtractImageItem(Saver(), pkg, 0));
   EXPECT_TRUE(ExtractMusic(Saver(), pkg, 0));
+}
+
+TEST(DeclaredSize, ABombIsKnownByItsRatioAndTheFreeSpace) {
+  constexpr int64_t kGiB = int64_t{1} << 30;
+  const struct {
+    int64_t size;
+    bool compressed;
+    int64_t compressedSize;
+    int64_t freeBytes;
+    ExtractFailure expected;
+  } cases[] = {
+      {600 << 20, false, 0, 4 * kGiB, ExtractFailure::None},             // a 600 MB movie, stored
+      {600 << 20, true, 590 << 20, 4 * kGiB, ExtractFailure::None},      // compressed as media are
+      {1032 << 20, true, 1 << 20, 4 * kGiB, ExtractFailure::None},       // deflate's best
+      {2 * kGiB - 1, true, 1 << 20, 4 * kGiB, ExtractFailure::Impossible},
+      {2 * kGiB - 1, true, 1000, 4 * kGiB, ExtractFailure::Impossible},  // the classic bomb
+      {600 << 20, false, 0, 500 << 20, ExtractFailure::NoSpace},
+      {600 << 20, true, 590 << 20, 500 << 20, ExtractFailure::NoSpace},
+      {600 << 20, false, 0, -1, ExtractFailure::None},  // free space not known
+      {0, true, 8, 0, ExtractFailure::None},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CheckDeclaredSize(c.size, c.compressed, c.compressedSize, c.freeBytes), c.expected)
+        << c.size << " from " << c.compressedSize << ", free " << c.freeBytes;
+  }
+  EXPECT_EQ(ExtractResult(ExtractFailure::NoSpace).Reason(), "declared size over the free space of the folder");
 }
 
 TEST_F(SaverExtraction, MusicStartZeroIsTheMusicTable) {

@@ -178,8 +178,10 @@ TEST(PackageFormat, ItemKindFollowsTheExtensionWithoutRegardToCase) {
   const std::pair<const char*, ItemKind> cases[] = {
       {".swf", ItemKind::Flash},  {".FLA", ItemKind::Flash},   {".asf", ItemKind::Video},
       {".Wmv", ItemKind::Video},  {".AVI", ItemKind::Video},   {".mpeg", ItemKind::Video},
-      {".mpg", ItemKind::Video},  {".jpg", ItemKind::Picture}, {".mp4", ItemKind::Picture},
-      {"", ItemKind::Picture},    {".sw", ItemKind::Picture},
+      {".mpg", ItemKind::Video},  {".MP4", ItemKind::Video},   {".m4v", ItemKind::Video},
+      {".mov", ItemKind::Video},  {".mkv", ItemKind::Video},   {".WebM", ItemKind::Video},
+      {".ogv", ItemKind::Video},  {".jpg", ItemKind::Picture}, {".ogg", ItemKind::Picture},
+      {".mp", ItemKind::Picture}, {"", ItemKind::Picture},     {".sw", ItemKind::Picture},
   };
   for (const auto& [ext, kind] : cases) EXPECT_EQ(KindOfExt(ext), kind) << ext;
 }

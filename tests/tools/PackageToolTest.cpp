@@ -202,6 +202,38 @@ TEST(PackageTool, BuildsFromAFolderWithFlags) {
   EXPECT_EQ(p.Effect(), "\x01\x05\x74");
 }
 
+// What phones, cameras and the web make: their clips become video items and
+// their tunes music items; a file the player has no use for is named in a
+// warning, not dropped without a word.
+TEST(PackageTool, AFolderTakesPhoneClipsAndTunesAndNamesWhatItSkips) {
+  ScratchDir dir;
+  std::filesystem::create_directory(dir.File("phone"));
+  const std::vector<std::string> clips = {".mp4", ".m4v", ".MOV", ".mkv", ".webm", ".ogv"};
+  const std::vector<std::string> tunes = {".flac", ".opus", ".m4a", ".AAC", ".oga"};
+  for (size_t i = 0; i < clips.size(); ++i) WriteBytes(dir.File("phone/clip" + std::to_string(i) + clips[i]), Pattern(100, 1));
+  for (size_t i = 0; i < tunes.size(); ++i) WriteBytes(dir.File("phone/tune" + std::to_string(i) + tunes[i]), Pattern(100, 2));
+  WriteBytes(dir.File("phone/notes.txt"), Pattern(100, 3));
+  WriteBytes(dir.File("phone/Thumbs.db"), Pattern(100, 4));
+  WriteBytes(dir.File("stub"), test::FakeStub());
+  const Result r = Tool(dir, {"build", dir.File("phone"), "-o", dir.File("f.scr"), "--stub", dir.File("stub")});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const Package p = ReadPackage(dir.File("f.scr"));
+  ASSERT_EQ(p.Images.size(), clips.size());
+  for (const ImageEntry& e : p.Images) EXPECT_EQ(KindOfExt(e.Ext.Text()), ItemKind::Video) << e.Ext.Text();
+  EXPECT_EQ(p.Music.size(), tunes.size());
+  for (const char* skipped : {"notes.txt", "Thumbs.db"}) {
+    EXPECT_NE(r.err.find(std::string(skipped) + ": not a picture, movie, video or music file the player plays; skipped"),
+              std::string::npos)
+        << r.err;
+  }
+  EXPECT_NE(r.out.find("6 items, 0 masks, 5 music items"), std::string::npos) << r.out;
+  // With --strict a skipped file is an error: nothing is written.
+  const Result strict =
+      Tool(dir, {"build", dir.File("phone"), "-o", dir.File("g.scr"), "--stub", dir.File("stub"), "--strict"});
+  EXPECT_EQ(strict.code, 1);
+  EXPECT_FALSE(std::filesystem::exists(dir.File("g.scr")));
+}
+
 TEST(PackageTool, DemoBuildsAndReads) {
   ScratchDir dir;
   WriteBytes(dir.File("stub"), test::FakeStub());

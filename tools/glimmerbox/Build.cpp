@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
+#include <iterator>
 #include <optional>
 
 #include "BuildChecks.h"
@@ -43,8 +44,9 @@ constexpr const char* kHelp =
     "\n"
     "MANIFEST.json  describes the saver (format below).\n"
     "FOLDER         every picture, Flash movie and video in it (sorted by name)\n"
-    "               becomes an item, every .wav/.mp3/.mid/.midi/.ogg/.wma a music\n"
-    "               item (files whose real path leaves FOLDER are skipped). FOLDER\n"
+    "               becomes an item, every .wav/.mp3/.mid/.midi/.ogg/.wma/.flac/\n"
+    "               .opus/.m4a/.aac/.oga a music item; any other file, and files\n"
+    "               whose real path leaves FOLDER, are skipped with a warning. FOLDER\n"
     "               options override a new saver's defaults (see \"defaults\" below).\n"
     "               In a folder and among a manifest's items alike, WebP, SVG\n"
     "               (rendered to fit 3840x2160), HEIC, HEIF and AVIF pictures are\n"
@@ -158,7 +160,9 @@ std::string EffectsOption(const std::string& text) {
 
 bool IsMusicExt(std::string ext) {
   for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext == ".wav" || ext == ".mp3" || ext == ".mid" || ext == ".midi" || ext == ".ogg" || ext == ".wma";
+  static constexpr std::string_view kMusic[] = {".wav", ".mp3", ".mid", ".midi", ".ogg", ".wma",
+                                                ".flac", ".opus", ".m4a", ".aac", ".oga"};
+  return std::find(std::begin(kMusic), std::end(kMusic), ext) != std::end(kMusic);
 }
 
 bool IsItemExt(const std::string& ext) {
@@ -270,6 +274,9 @@ PackageContent FolderContent(const Options& o, std::vector<Finding>& findings) {
       // With a size cap every picture is prepared later, on every core.
       if (!o.Cap) ConvertIfNeeded(i, ext, o.Recursive ? NameIn(o.Input, f) : f.filename().string(), o.Verbose);
       c.Images.push_back(std::move(i));
+    } else {
+      findings.push_back({EscapeForTerminal(f.string()), "not a picture, movie, video or music file the player "
+                                                         "plays; skipped"});
     }
   }
   if (c.Images.empty()) throw std::runtime_error("no pictures, movies or videos in " + o.Input);

@@ -1,10 +1,11 @@
 #include "platform/qt/QtMediaPlayer.h"
 
-#include <QEventLoop>
 #include <QPainter>
 #include <QTimer>
 #include <QUrl>
 #include <QVideoFrame>
+
+#include "platform/qt/AudioSinks.h"
 
 namespace glimmer {
 
@@ -29,22 +30,60 @@ void VideoView::paintEvent(QPaintEvent*) {
 }
 
 QtMediaPlayer::QtMediaPlayer() {
-  player_.setAudioOutput(&audio_);
-  player_.setVideoOutput(&sink_);
-  QObject::connect(&sink_, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& frame) {
-    if (frame.isValid()) frameSize_ = frame.size();
-    if (view_) view_->SetFrame(frame.toImage());
-  });
-  QObject::connect(&player_, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
-    if (status == QMediaPlayer::EndOfMedia) Complete(NotifyValue::Successful);
-  });
-  QObject::connect(&player_, &QMediaPlayer::errorOccurred, this,
-                   [this](QMediaPlayer::Error, const QString&) { Complete(NotifyValue::Failure); });
+  openDeadline_.setSingleShot(true);
+  openDeadline_.setInterval(kOpenTimeoutMs);
+  QObject::connect(&openDeadline_, &QTimer::timeout, this, [this] { FinishOpen(false); });
+  videoThread_.start();
+  NewPlayer();
 }
 
 QtMediaPlayer::~QtMediaPlayer() {
   handler_ = nullptr;
+  onOpened_ = nullptr;
   delete view_.data();
+  DropPlayer();
+  // The sinks posted for deletion go when their thread ends.
+  videoThread_.quit();
+  videoThread_.wait();
+}
+
+void QtMediaPlayer::DropPlayer() {
+  if (player_ == nullptr) return;
+  QObject::disconnect(player_, nullptr, this, nullptr);
+  QObject::disconnect(sink_, nullptr, this, nullptr);
+  player_->stop();
+  player_->setVideoOutput(nullptr);
+  player_->deleteLater();  // its audio output goes with it
+  sink_->deleteLater();
+  player_ = nullptr;
+  sink_ = nullptr;
+}
+
+void QtMediaPlayer::NewPlayer() {
+  DropPlayer();
+  player_ = new QMediaPlayer(this);
+  audio_ = new QAudioOutput(player_);
+  // The pipeline hands each frame to the sink's thread and fails the media
+  // when that thread has not taken it within a fraction of a second: the
+  // sink lives in a thread of its own, which nothing else keeps busy.
+  sink_ = new QVideoSink;
+  sink_->moveToThread(&videoThread_);
+  player_->setVideoOutput(sink_);
+  // Frames cross threads queued: one of a sink already replaced is dropped.
+  QObject::connect(sink_, &QVideoSink::videoFrameChanged, this, [this, sink = sink_](const QVideoFrame& frame) {
+    if (sink != sink_) return;
+    if (frame.isValid()) frameSize_ = frame.size();
+    if (view_) view_->SetFrame(frame.toImage());
+    CheckOpen();
+  });
+  QObject::connect(player_, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
+    if (status == QMediaPlayer::EndOfMedia) Complete(NotifyValue::Successful);
+    CheckOpen();
+  });
+  QObject::connect(player_, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error, const QString&) {
+    Complete(NotifyValue::Failure);
+    if (onOpened_) FinishOpen(false);
+  });
 }
 
 void QtMediaPlayer::Complete(NotifyValue value) {
@@ -58,65 +97,83 @@ void QtMediaPlayer::Complete(NotifyValue value) {
   });
 }
 
-void QtMediaPlayer::Open() {
+void QtMediaPlayer::ChooseAudioOutput() {
+  // Before the first pipeline starts: an output that cannot open must not
+  // fail the media.
+  PrepareAudioSinks();
+  player_->setAudioOutput(soundOutput_ ? audio_ : nullptr);
+}
+
+void QtMediaPlayer::Open(std::function<void(bool opened)> onOpened) {
   // Reports queued for the previous media are dropped; the open itself
   // aborts a pending play.
   ++generation_;
   Complete(NotifyValue::Aborted);
+  openDeadline_.stop();
+  onOpened_ = nullptr;
+  // Each media gets a player of its own: messages the old pipeline still
+  // has queued (a second error of a file that failed) reach no one.
+  NewPlayer();
   frameSize_ = QSize();
-  player_.setSource(QUrl::fromLocalFile(QString::fromStdString(fileName_)));
-  bool prerolling = false;
-  auto settled = [this, &prerolling] {
-    const auto status = player_.mediaStatus();
-    if (status == QMediaPlayer::InvalidMedia || status == QMediaPlayer::NoMedia) return true;
-    if (status == QMediaPlayer::LoadingMedia) return false;
-    if (!player_.hasVideo() || frameSize_.isValid()) return true;
-    // The frame size comes with the first frame: pausing shows it.
-    if (!prerolling) {
-      prerolling = true;
-      player_.pause();
-    }
-    return false;
-  };
-  if (!settled()) {
-    QEventLoop loop;
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-    auto check = [&] {
-      if (settled()) loop.quit();
-    };
-    const auto c1 = QObject::connect(&player_, &QMediaPlayer::mediaStatusChanged, &loop, check);
-    const auto c2 = QObject::connect(&player_, &QMediaPlayer::errorOccurred, &loop, check);
-    const auto c3 = QObject::connect(&sink_, &QVideoSink::videoFrameChanged, &loop, check);
-    deadline.start(kOpenTimeoutMs);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    QObject::disconnect(c1);
-    QObject::disconnect(c2);
-    QObject::disconnect(c3);
+  prerolling_ = false;
+  openSettled_ = false;
+  ChooseAudioOutput();
+  onOpened_ = std::move(onOpened);
+  openDeadline_.start();
+  player_->setSource(QUrl::fromLocalFile(QString::fromStdString(fileName_)));
+  CheckOpen();
+}
+
+void QtMediaPlayer::CheckOpen() {
+  if (!onOpened_ || openSettled_) return;
+  const auto status = player_->mediaStatus();
+  if (status == QMediaPlayer::InvalidMedia || status == QMediaPlayer::NoMedia) {
+    FinishOpen(false);
+    return;
   }
-  const auto status = player_.mediaStatus();
-  if (player_.error() != QMediaPlayer::NoError || status == QMediaPlayer::InvalidMedia ||
-      status == QMediaPlayer::NoMedia || status == QMediaPlayer::LoadingMedia) {
-    const std::string reason = player_.errorString().toStdString();
-    player_.setSource(QUrl());
-    throw MediaError("cannot open " + fileName_ + (reason.empty() ? "" : ": " + reason));
+  if (status == QMediaPlayer::LoadingMedia) return;
+  if (!player_->hasVideo() || frameSize_.isValid()) {
+    FinishOpen(true);
+    return;
   }
+  // The frame size comes with the first frame: pausing shows it.
+  if (!prerolling_) {
+    prerolling_ = true;
+    player_->pause();
+  }
+}
+
+void QtMediaPlayer::FinishOpen(bool opened) {
+  if (!onOpened_ || openSettled_) return;
+  openSettled_ = true;
+  openDeadline_.stop();
+  // Reported from the event loop, never from inside the player's own
+  // signal; Opening() stays true until the report is made.
+  const unsigned generation = generation_;
+  QTimer::singleShot(0, this, [this, opened, generation] {
+    if (generation != generation_ || !onOpened_) return;
+    const auto report = std::move(onOpened_);
+    onOpened_ = nullptr;
+    if (!opened) player_->setSource(QUrl());
+    report(opened);
+  });
 }
 
 void QtMediaPlayer::Play() {
-  if (player_.source().isEmpty()) throw MediaError("nothing open");
+  if (player_->source().isEmpty() || Opening()) throw MediaError("nothing open");
   armed_ = true;
-  player_.play();
+  player_->play();
 }
 
-void QtMediaPlayer::Stop() { player_.pause(); }
+void QtMediaPlayer::Stop() { player_->pause(); }
 
 void QtMediaPlayer::Close() {
   ++generation_;
   Complete(NotifyValue::Aborted);
-  player_.stop();
-  player_.setSource(QUrl());
+  openDeadline_.stop();
+  onOpened_ = nullptr;
+  player_->stop();
+  player_->setSource(QUrl());
   frameSize_ = QSize();
 }
 

@@ -1,7 +1,9 @@
 // The media player on Qt Multimedia (GStreamer backend): a QMediaPlayer with
-// an audio output always attached (audio-only files fail without one) and a
-// video sink whose frames are painted into the display window, scaled to the
-// display rectangle.
+// a video sink whose frames are painted into the display window, scaled to
+// the display rectangle. With the sound output on (the default) an audio
+// output is attached, as audio-only files fail without one; where no output
+// device opens it plays into a silent sink (see AudioSinks.h). With it off,
+// media opens without an audio output: a video still plays to its end.
 #pragma once
 
 #include <QAudioOutput>
@@ -9,6 +11,8 @@
 #include <QMediaPlayer>
 #include <QObject>
 #include <QPointer>
+#include <QThread>
+#include <QTimer>
 #include <QVideoSink>
 #include <QWidget>
 #include <functional>
@@ -42,9 +46,11 @@ class QtMediaPlayer final : public QObject, public MediaPlayer {
   void SetNotify(bool notify) override { notify_ = notify; }
   bool Notify() const override { return notify_; }
   void SetOnNotify(std::function<void(NotifyValue)> handler) override { handler_ = std::move(handler); }
-  // Waits (input held back, at most kOpenTimeoutMs) until the media is
-  // loaded and, for a video, its first frame has given the frame size.
-  void Open() override;
+  // Completes when the media is loaded and, for a video, its first frame
+  // has given the frame size; fails after kOpenTimeoutMs.
+  void Open(std::function<void(bool opened)> onOpened) override;
+  bool Opening() const override { return static_cast<bool>(onOpened_); }
+  void SetSoundOutput(bool on) override { soundOutput_ = on; }
   void Play() override;
   void Stop() override;
   void Close() override;
@@ -52,8 +58,10 @@ class QtMediaPlayer final : public QObject, public MediaPlayer {
   void SetDisplayRect(const Rect& rect) override;
   Rect DisplayRect() const override;
 
-  // For tests: the view showing the video, or null.
+  // For tests: the view showing the video, or null; whether the open media
+  // has an audio output.
   VideoView* View() const { return view_; }
+  bool HasAudioOutput() const { return player_->audioOutput() != nullptr; }
 
   static constexpr int kOpenTimeoutMs = 10000;
 
@@ -61,17 +69,34 @@ class QtMediaPlayer final : public QObject, public MediaPlayer {
   // Ends a pending play request with value, reported later on the main
   // thread unless a newer open or close has come in between.
   void Complete(NotifyValue value);
+  // Whether the pending open has an outcome yet; starts the preroll that
+  // brings a video's first frame.
+  void CheckOpen();
+  void FinishOpen(bool opened);
+  // Attaches an audio output for the next source, or none.
+  void ChooseAudioOutput();
+  // Replaces the player (with its outputs) by a new one.
+  void NewPlayer();
+  void DropPlayer();
 
-  QMediaPlayer player_;
-  QAudioOutput audio_;
-  QVideoSink sink_;
+  // A new player for each open, with an audio output and a video sink of
+  // its own: one pipeline's audio output in another's fails that one.
+  QThread videoThread_;             // where the video sinks live
+  QMediaPlayer* player_ = nullptr;  // a child
+  QAudioOutput* audio_ = nullptr;   // the player's child
+  QVideoSink* sink_ = nullptr;      // in videoThread_
   QPointer<VideoView> view_;
   std::string fileName_;
   bool notify_ = false;
   bool armed_ = false;  // a play is waiting for its completion
+  bool soundOutput_ = true;
+  bool prerolling_ = false;
+  bool openSettled_ = false;  // the pending open has its outcome
   unsigned generation_ = 0;
   QSize frameSize_;
+  QTimer openDeadline_;
   std::function<void(NotifyValue)> handler_;
+  std::function<void(bool)> onOpened_;
 };
 
 }  // namespace glimmer

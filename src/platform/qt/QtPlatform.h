@@ -110,9 +110,9 @@ class QtTimerFactory final : public TimerFactory {
 };
 
 // Owns one of each service; Make binds them with the given store, clock,
-// random source and Flash control factory into a Platform (with another shell
-// and message box where given: the end-to-end tests' recorders). Construct it
-// after the QApplication.
+// random source and Flash control factory into a Platform (with another shell,
+// message box and media player where given: the end-to-end tests'
+// recorders). Construct it after the QApplication.
 struct QtPlatformServices {
   QtCursor Cur;
   QtShell Sh;
@@ -131,8 +131,12 @@ struct QtPlatformServices {
   }
   Platform Make(RegistryStore& registry, Clock& clock, Random& random, FlashControlFactory& flash, Shell& shell,
                 MessageBox& messages) {
+    return Make(registry, clock, random, flash, shell, messages, Media);
+  }
+  Platform Make(RegistryStore& registry, Clock& clock, Random& random, FlashControlFactory& flash, Shell& shell,
+                MessageBox& messages, MediaPlayer& media) {
     return Platform{registry,  Cur,      shell, SysParams, Keys,   Screens, Desktop,
-                    Passwords, messages, Media, flash,     Timers, clock,   random};
+                    Passwords, messages, media, flash,     Timers, clock,   random};
   }
 };
 

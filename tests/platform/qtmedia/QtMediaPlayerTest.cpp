@@ -9,8 +9,10 @@
 #include <QWidget>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 
+#include "media/EncodedMedia.h"
 #include "media/MediaFiles.h"
 #include "platform/qt/QtMediaPlayer.h"
 
@@ -43,18 +45,33 @@ class QtMediaPlayerTest : public ::testing::Test {
                                                 static_cast<std::streamsize>(bytes.size()));
     return path;
   }
-  // Runs the event loop until a report arrives (or 20 s have passed).
-  std::optional<NotifyValue> WaitForReport() {
+  // Runs the event loop until done() holds (or 20 s have passed).
+  static void RunUntil(const std::function<bool()>& done) {
     QEventLoop loop;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-      if (!reports_.empty()) loop.quit();
+      if (done()) loop.quit();
     });
     QTimer::singleShot(20000, &loop, &QEventLoop::quit);
     poll.start(5);
     loop.exec();
+  }
+  // Runs the event loop until a report arrives.
+  std::optional<NotifyValue> WaitForReport() {
+    RunUntil([this] { return !reports_.empty(); });
     if (reports_.empty()) return std::nullopt;
     return reports_.front();
+  }
+  // Starts an open, checks that it reports later and never inside the
+  // call, and returns its outcome (nullopt: none within the time).
+  std::optional<bool> OpenAndWait() {
+    std::optional<bool> outcome;
+    player_->Open([&outcome](bool opened) { outcome = opened; });
+    EXPECT_FALSE(outcome.has_value()) << "reported inside Open";
+    EXPECT_TRUE(player_->Opening());
+    RunUntil([&outcome] { return outcome.has_value(); });
+    EXPECT_FALSE(player_->Opening());
+    return outcome;
   }
   // Lets queued work run without waiting for anything in particular.
   static void Drain() { QCoreApplication::processEvents(QEventLoop::AllEvents, 50); }
@@ -79,7 +96,7 @@ class QtMediaPlayerTest : public ::testing::Test {
 
 TEST_F(QtMediaPlayerTest, ATunePlaysToItsEndAndReportsSuccess) {
   player_->SetFileName(Write("SSSND.wav", Tune(0.3)));
-  player_->Open();
+  ASSERT_EQ(OpenAndWait(), true);
   EXPECT_TRUE(player_->DisplayRect().IsEmpty());  // sound only
   player_->Play();
   player_->SetNotify(true);
@@ -91,7 +108,7 @@ TEST_F(QtMediaPlayerTest, AClipHasItsFrameSizeAndIsPaintedIntoTheDisplay) {
   QWidget panel;
   panel.resize(320, 240);
   player_->SetFileName(Write("SSIMG.avi", Clip(5)));
-  player_->Open();
+  ASSERT_EQ(OpenAndWait(), true);
   EXPECT_EQ(player_->DisplayRect(), (Rect{0, 0, 160, 120}));
   player_->SetDisplay(&panel);
   player_->SetDisplayRect(Rect{0, 0, 320, 240});
@@ -105,21 +122,55 @@ TEST_F(QtMediaPlayerTest, AClipHasItsFrameSizeAndIsPaintedIntoTheDisplay) {
   EXPECT_EQ(player_->View(), nullptr);
 }
 
-TEST_F(QtMediaPlayerTest, FilesThatCannotBeOpenedThrow) {
+TEST_F(QtMediaPlayerTest, FilesThatCannotBeOpenedReportFailure) {
   std::vector<uint8_t> noise(4000);
   for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<uint8_t>(i * 7919 >> 3);
   for (const std::string& path : {Write("SSIMG.avi", noise), (dir_ / "missing.wav").string()}) {
     player_->SetFileName(path);
-    EXPECT_THROW(player_->Open(), MediaError) << path;
+    EXPECT_EQ(OpenAndWait(), false) << path;
     EXPECT_THROW(player_->Play(), MediaError) << path;
   }
+  // A good file opens after the failures.
+  player_->SetFileName(Write("SSSND.wav", Tune(0.2)));
+  EXPECT_EQ(OpenAndWait(), true);
   Drain();
   EXPECT_TRUE(reports_.empty());
 }
 
+// A close, or a newer open, before the open has completed drops its report:
+// only the open asked for last reports.
+TEST_F(QtMediaPlayerTest, AnOpenSupersededBeforeItCompletesNeverReports) {
+  std::vector<std::string> outcomes;
+  player_->SetFileName(Write("SSIMG.avi", Clip(5)));
+  player_->Open([&](bool opened) { outcomes.push_back(std::string("closed ") + (opened ? "1" : "0")); });
+  player_->Close();
+  EXPECT_FALSE(player_->Opening());
+  player_->SetFileName(Write("SSSND.wav", Tune(0.2)));
+  player_->Open([&](bool opened) { outcomes.push_back(std::string("first ") + (opened ? "1" : "0")); });
+  player_->SetFileName(Write("SSIMG2.avi", Clip(5)));
+  player_->Open([&](bool opened) { outcomes.push_back(std::string("second ") + (opened ? "1" : "0")); });
+  RunUntil([&] { return !outcomes.empty(); });
+  Drain();
+  EXPECT_EQ(outcomes, std::vector<std::string>{"second 1"});
+  EXPECT_EQ(player_->DisplayRect(), (Rect{0, 0, 160, 120}));
+}
+
+// Events keep flowing while an open is pending: a timer that fires
+// meanwhile runs in the caller's loop, not inside Open.
+TEST_F(QtMediaPlayerTest, OpenRunsNoEventLoopOfItsOwn) {
+  int ticks = 0;
+  QTimer tick;
+  QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+  tick.start(0);
+  player_->SetFileName(Write("SSIMG.avi", Clip(5)));
+  player_->Open([](bool) {});
+  EXPECT_EQ(ticks, 0);
+  tick.stop();
+}
+
 TEST_F(QtMediaPlayerTest, ACloseDuringPlayIsReportedAsAborted) {
   player_->SetFileName(Write("SSSND.wav", Tune(5)));
-  player_->Open();
+  ASSERT_EQ(OpenAndWait(), true);
   player_->Play();
   player_->SetNotify(true);
   player_->Close();
@@ -130,16 +181,57 @@ TEST_F(QtMediaPlayerTest, ACloseDuringPlayIsReportedAsAborted) {
 
 TEST_F(QtMediaPlayerTest, NoReportWithNotificationOff) {
   player_->SetFileName(Write("SSSND.wav", Tune(0.2)));
-  player_->Open();
+  ASSERT_EQ(OpenAndWait(), true);
   player_->Play();
   // A second file opened after the first has ended: the first ending was
   // not asked for, the second is.
   player_->SetFileName(Write("SSSND2.wav", Tune(0.2)));
-  player_->Open();
+  ASSERT_EQ(OpenAndWait(), true);
   player_->Play();
   player_->SetNotify(true);
   EXPECT_EQ(WaitForReport(), NotifyValue::Successful);
   EXPECT_EQ(reports_.size(), 1u);
+}
+
+// The formats of phones, cameras and the web, one file of each container
+// family encoded by GStreamer: each opens (a video with its frame size) and
+// plays to its end, sound or no sound device.
+TEST_F(QtMediaPlayerTest, EachContainerFamilyPlaysToItsEnd) {
+  if (!test::CanEncodeMedia()) GTEST_SKIP() << "gst-launch-1.0 is not installed (scripts/setup installs it)";
+  using test::MediaFormat;
+  for (MediaFormat format : {MediaFormat::H264AacMp4, MediaFormat::Vp9OpusWebm, MediaFormat::VorbisOgg,
+                             MediaFormat::OpusOgg, MediaFormat::Flac, MediaFormat::Mp3}) {
+    const std::string path = (dir_ / ("SSIMG" + test::ExtensionOf(format))).string();
+    SCOPED_TRACE(path);
+    test::EncodeMedia(path, format, 1.0);
+    player_->SetFileName(path);
+    ASSERT_EQ(OpenAndWait(), true);
+    EXPECT_EQ(player_->DisplayRect(), test::IsVideoFormat(format) ? (Rect{0, 0, 320, 180}) : Rect{});
+    EXPECT_TRUE(player_->HasAudioOutput());
+    reports_.clear();
+    player_->Play();
+    player_->SetNotify(true);
+    EXPECT_EQ(WaitForReport(), NotifyValue::Successful);
+  }
+}
+
+// A copy without the session's sound opens media without an audio output:
+// a video with a sound track still plays to its end.
+TEST_F(QtMediaPlayerTest, WithTheSoundOutputOffAVideoPlaysWithoutAnAudioOutput) {
+  if (!test::CanEncodeMedia()) GTEST_SKIP() << "gst-launch-1.0 is not installed (scripts/setup installs it)";
+  const std::string path = (dir_ / "SSIMG.mp4").string();
+  test::EncodeMedia(path, test::MediaFormat::H264AacMp4, 1.0);
+  player_->SetSoundOutput(false);
+  player_->SetFileName(path);
+  ASSERT_EQ(OpenAndWait(), true);
+  EXPECT_FALSE(player_->HasAudioOutput());
+  player_->Play();
+  player_->SetNotify(true);
+  EXPECT_EQ(WaitForReport(), NotifyValue::Successful);
+  player_->SetSoundOutput(true);
+  player_->SetFileName(Write("SSSND.wav", Tune(0.2)));
+  ASSERT_EQ(OpenAndWait(), true);
+  EXPECT_TRUE(player_->HasAudioOutput());
 }
 
 }  // namespace

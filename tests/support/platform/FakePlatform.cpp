@@ -79,14 +79,30 @@ void FakeMediaPlayer::SetNotify(bool notify) {
   journal_.Add(notify ? "media.notify 1" : "media.notify 0");
   notify_ = notify;
 }
-void FakeMediaPlayer::Open() {
+void FakeMediaPlayer::Open(std::function<void(bool opened)> onOpened) {
   journal_.Add("media.open " + fileName_);
+  open_ = false;
+  onOpened_ = std::move(onOpened);
+  if (InlineOpens) FinishOpen();
+}
+void FakeMediaPlayer::FinishOpen() {
+  if (!onOpened_) return;
+  const auto report = std::move(onOpened_);
+  onOpened_ = nullptr;
   std::error_code ec;
   const auto size = std::filesystem::file_size(fileName_, ec);
-  if (ec || size == 0 || (!Unplayable.empty() && fileName_.find(Unplayable) != std::string::npos))
-    throw MediaError("cannot open " + fileName_);
-  open_ = true;
-  Opened.push_back(fileName_);
+  const bool opened =
+      !ec && size > 0 && (Unplayable.empty() || fileName_.find(Unplayable) == std::string::npos);
+  journal_.Add(opened ? "media.ready" : "media.unplayable");
+  if (opened) {
+    open_ = true;
+    Opened.push_back(fileName_);
+  }
+  report(opened);
+}
+void FakeMediaPlayer::SetSoundOutput(bool on) {
+  journal_.Add(on ? "media.sound on" : "media.sound off");
+  soundOutput_ = on;
 }
 void FakeMediaPlayer::Play() {
   journal_.Add("media.play");
@@ -96,6 +112,7 @@ void FakeMediaPlayer::Stop() { journal_.Add("media.stop"); }
 void FakeMediaPlayer::Close() {
   journal_.Add("media.close");
   open_ = false;
+  onOpened_ = nullptr;
 }
 void FakeMediaPlayer::SetDisplay(void* host) {
   journal_.Add(host != nullptr ? "media.display on" : "media.display off");

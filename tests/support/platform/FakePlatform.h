@@ -10,6 +10,7 @@
 #include "platform/HostCanvas.h"
 #include "platform/Platform.h"
 #include "platform/ProcessRunner.h"
+#include "platform/SoundSession.h"
 #include "platform/VirtualClock.h"
 
 namespace glimmer {
@@ -139,8 +140,14 @@ class FakeMediaPlayer final : public MediaPlayer {
   bool Notify() const override { return notify_; }
   void SetOnNotify(std::function<void(NotifyValue)> handler) override { handler_ = std::move(handler); }
   // Fails like a device for a missing or empty file, or one whose name
-  // contains Unplayable (when that is set).
-  void Open() override;
+  // contains Unplayable (when that is set). With InlineOpens the outcome is
+  // reported inside Open (a device that knows every file at once);
+  // otherwise it waits for FinishOpen.
+  void Open(std::function<void(bool opened)> onOpened) override;
+  bool Opening() const override { return static_cast<bool>(onOpened_); }
+  void SetSoundOutput(bool on) override;
+  // Reports the pending open's outcome.
+  void FinishOpen();
   void Play() override;
   void Stop() override;
   void Close() override;
@@ -150,7 +157,9 @@ class FakeMediaPlayer final : public MediaPlayer {
   // Reports a completion as the device would.
   void Complete(NotifyValue value);
   bool IsOpen() const { return open_; }
+  bool SoundOutput() const { return soundOutput_; }
   void* Display() const { return display_; }
+  bool InlineOpens = true;
   Rect NaturalSize{0, 0, 320, 240};
   std::string Unplayable;
   // Every file opened, in order.
@@ -161,8 +170,25 @@ class FakeMediaPlayer final : public MediaPlayer {
   std::string fileName_;
   bool notify_ = false;
   bool open_ = false;
+  bool soundOutput_ = true;
   void* display_ = nullptr;
   std::function<void(NotifyValue)> handler_;
+  std::function<void(bool)> onOpened_;
+};
+
+// The session's sound, held by another copy while Free is false.
+class FakeSoundSession final : public SoundSession {
+ public:
+  bool Hold() override {
+    ++Asked;
+    held_ = held_ || Free;
+    return held_;
+  }
+  bool Free = true;
+  int Asked = 0;
+
+ private:
+  bool held_ = false;
 };
 
 class FakeFlashControl final : public FlashControl {
