@@ -40,12 +40,12 @@ for strength in 0 "${PANZOOM:-60}"; do
   awk -v cpu="$cpu" -v start="$start" -v up="$uptime" -v hz="$ticks" -v s="$strength" -v size="$size" \
     'BEGIN { wall = up - start / hz; printf "PanZoom %s at %s: player CPU %.0f ms per second (%.1f s of CPU in %.1f s)\n", s, size, 1000 * cpu / hz / wall, cpu / hz, wall }'
   # Drift frames in runs: a transition's frames or a slide shown in between start a new run.
-  awk -v s="$strength" '
-    $1 == "drift" { if (have) { gap = $2 - last; g[++n] = gap; if (gap > max) max = gap; if (gap > 32) late++ } last = $2; have = 1; frames++; next }
-    { have = 0 }
-    END {
-      if (frames == 0) { printf "PanZoom %s: no drift frames\n", s; exit }
-      asort(g)
-      printf "PanZoom %s: %d drift frames, spacing median %.1f ms, longest %.1f ms, %d later than 32 ms\n", s, frames, g[int((n + 1) / 2)], max, late
-    }' "$log"
+  awk '$1 == "drift" { if (have) print $2 - last; last = $2; have = 1; next } { have = 0 }' "$log" | sort -n >"$work/gaps"
+  frames=$(grep -c '^drift' "$log" || true)
+  if [ "$frames" -eq 0 ]; then
+    echo "PanZoom $strength: no drift frames"
+  else
+    awk -v s="$strength" -v frames="$frames" '{ g[NR] = $1; if ($1 > 32) late++ }
+      END { printf "PanZoom %s: %d drift frames, spacing median %.1f ms, longest %.1f ms, %d later than 32 ms\n", s, frames, g[int((NR + 1) / 2)], g[NR], late }' "$work/gaps"
+  fi
 done

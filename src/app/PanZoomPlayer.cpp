@@ -7,16 +7,18 @@
 
 namespace glimmer {
 
-void PanZoomPlayer::Start(const TransEnv& env, Bitmap32 slide, const PanZoomPath& path, uint32_t durationMs) {
+void PanZoomPlayer::Start(const TransEnv& env, Bitmap32 slide, const PanZoomPath& path, uint32_t durationMs,
+                          SlideCaption caption) {
   Stop();
   framesShown_ = 0;
   if (slide.Empty() || env.Target == nullptr || env.Invoker == nullptr || env.Clk == nullptr) return;
   stop_ = std::make_shared<std::atomic<bool>>(false);
   done_ = std::make_shared<std::atomic<bool>>(false);
   invoker_ = env.Invoker;
-  worker_ = std::thread([this, env, slide = std::move(slide), path, durationMs, done = done_]() mutable {
+  worker_ = std::thread([this, env, slide = std::move(slide), path, durationMs, caption = std::move(caption),
+                         done = done_]() mutable {
     try {
-      Run(env, std::move(slide), path, durationMs);
+      Run(env, std::move(slide), path, durationMs, caption);
     } catch (...) {
       // Like a transition's worker: the screen keeps the last frame.
     }
@@ -34,7 +36,8 @@ void PanZoomPlayer::Stop() {
   worker_.join();
 }
 
-void PanZoomPlayer::Run(TransEnv env, Bitmap32 slide, PanZoomPath path, uint32_t durationMs) {
+void PanZoomPlayer::Run(TransEnv env, Bitmap32 slide, PanZoomPath path, uint32_t durationMs,
+                        const SlideCaption& caption) {
   Clock& clk = *env.Clk;
   const std::atomic<bool>& stop = *stop_;
   Bitmap32 frame;
@@ -52,6 +55,7 @@ void PanZoomPlayer::Run(TransEnv env, Bitmap32 slide, PanZoomPath path, uint32_t
     // The frame buffer may come back as another of the same size: every
     // pixel is drawn again.
     DrawCrop(frame, slide, PanZoomAt(path, t));
+    DrawSlideCaption(frame, caption);
     env.Target->PublishFrame(*env.Invoker, frame);
     ++framesShown_;
     if (t >= 1.0) return;  // the end is held until the next slide

@@ -13,6 +13,7 @@
 
 #include "gfx/Bitmap32.h"
 #include "slides/PanZoom.h"
+#include "slides/SlideComposition.h"
 #include "trans/TransEnv.h"
 
 namespace glimmer {
@@ -29,7 +30,9 @@ class PanZoomPlayer {
 
   // Main thread: drifts slide (the frame now on env.Target, same size) along
   // path over durationMs, then holds the end. Stops a running one first.
-  void Start(const TransEnv& env, Bitmap32 slide, const PanZoomPath& path, uint32_t durationMs);
+  // caption, unless its text is empty, is drawn over every drifted frame.
+  void Start(const TransEnv& env, Bitmap32 slide, const PanZoomPath& path, uint32_t durationMs,
+             SlideCaption caption = {});
   // Main thread: ends the drift at its next frame and waits for the worker,
   // running the main thread's queue meanwhile so that a publication it
   // waits for can finish. Nothing happens when none runs.
@@ -39,7 +42,7 @@ class PanZoomPlayer {
   int FramesShown() const { return framesShown_.load(); }
 
  private:
-  void Run(TransEnv env, Bitmap32 slide, PanZoomPath path, uint32_t durationMs);
+  void Run(TransEnv env, Bitmap32 slide, PanZoomPath path, uint32_t durationMs, const SlideCaption& caption);
 
   std::thread worker_;
   MainThreadInvoker* invoker_ = nullptr;

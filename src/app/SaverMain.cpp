@@ -452,7 +452,11 @@ void TSSWindow::StartPanZoom() {
   if (!target.Bitmap.HasSize(target.ViewWidth(), target.ViewHeight())) return;
   const PanZoomPath path = MakePanZoomPath(Photos.PanZoom, target.Bitmap.Width(), target.Bitmap.Height(),
                                            PanZoomSeed(picturesShown_));
-  Drift.Start(MakeTransEnv(target), target.Bitmap, path, ItemInterval());
+  // A caption stays where it is while the picture under it moves.
+  const bool plain = driftPlain_.HasSize(target.Bitmap.Width(), target.Bitmap.Height());
+  Drift.Start(MakeTransEnv(target), plain ? std::move(driftPlain_) : Bitmap32(target.Bitmap), path, ItemInterval(),
+              plain ? std::move(driftCaption_) : SlideCaption{});
+  driftPlain_ = Bitmap32();
 }
 
 std::function<void()> TSSWindow::GuardedRestartTimer() {

@@ -203,6 +203,8 @@ class TSSWindow {
   bool driftPending_ = false;  // a transition brings a picture to drift
   TImage32* shownOn_ = nullptr;  // the image control the last picture went to
   uint32_t picturesShown_ = 0;
+  Bitmap32 driftPlain_;  // the shown slide without its caption, when it has one
+  SlideCaption driftCaption_;
   void StartPanZoom();
 
   // Exit input state.

@@ -85,6 +85,7 @@ SlidePlan TSSWindow::PlanSlide(int index) {
   }
   plan.Stretch = ItemStretch(index);
   plan.FillBehind = Photos.FillBehind;
+  plan.KeepPlain = Photos.PanZoom > 0;
   plan.FrameWidth = form_.ClientWidth();
   plan.FrameHeight = form_.ClientHeight();
   plan.Background = BackgroundNow();
@@ -181,6 +182,8 @@ void TSSWindow::ShowPicture(int index) {
   if (!ShowOnPrimary && SecondImage32 != nullptr) target = SecondImage32;
   shownOn_ = target;
   ++picturesShown_;
+  driftPlain_ = std::move(slide.Plain);
+  driftCaption_ = std::move(slide.Caption);
   if (!slide.Copy.Empty() && target->Bitmap.HasSize(frame.Width(), frame.Height())) {
     std::swap(target->Bitmap, slide.Copy);  // the worker made it: no copy here
   } else {

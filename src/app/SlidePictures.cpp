@@ -138,7 +138,15 @@ PreparedSlide RunSlideJob(SlideJob& job) {
   slide.Caption = plan.Caption;
   slide.FillBehind = plan.FillBehind;
   job.Frame.SetSizeUninit(plan.FrameWidth, plan.FrameHeight);
-  ComposeSlide(slide, job.Frame);
+  if (plan.KeepPlain && !plan.Caption.Text.empty()) {
+    slide.Caption = {};
+    ComposeSlide(slide, job.Frame);
+    out.Plain = job.Frame;
+    out.Caption = plan.Caption;
+    DrawSlideCaption(job.Frame, plan.Caption);
+  } else {
+    ComposeSlide(slide, job.Frame);
+  }
   if (plan.WantCopy) {
     job.Copy.SetSizeUninit(plan.FrameWidth, plan.FrameHeight);
     CopyRect(job.Copy, 0, 0, job.Frame, job.Frame.BoundsRect());

@@ -32,6 +32,9 @@ struct SlidePlan {
   SlideCaption Caption;
   bool WantCopy = false;  // a second copy of the frame, for the image control
   bool FillBehind = false;  // the bars the picture leaves show it blurred
+  // The frame is also kept without its caption (Plain), for a pan and zoom
+  // that moves the picture under a caption that stays where it is.
+  bool KeepPlain = false;
 };
 
 // A planned slide as a job left it: the picture, and when it could be
@@ -42,6 +45,8 @@ struct PreparedSlide {
   std::optional<Rect> Target;
   Bitmap32 Frame;
   Bitmap32 Copy;  // empty unless the plan wanted it
+  Bitmap32 Plain;  // the frame before its caption, when the plan kept it
+  SlideCaption Caption;  // with Plain: the caption drawn over it
   bool Composed() const { return Target.has_value(); }
 };
 

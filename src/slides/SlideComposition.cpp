@@ -28,7 +28,10 @@ void ComposeSlide(const SlideDescription& slide, Bitmap32& frame) {
       LeavesBars(slide.Target, frame.Width(), frame.Height()))
     DrawFillBehind(frame, *slide.Picture);
   if (slide.Picture != nullptr) ComposePicture(*slide.Picture, frame, slide.Target, slide.Mask);
-  const SlideCaption& c = slide.Caption;
+  DrawSlideCaption(frame, slide.Caption);
+}
+
+void DrawSlideCaption(Bitmap32& frame, const SlideCaption& c) {
   DrawTextOverlay(frame, c.Text, c.TextColor, c.BoxColor, c.Font, c.Size, c.Style, c.Margin, c.Position, c.NoBox,
                   c.LineByLine, c.Shadow, c.ScreenWidth, c.ScreenHeight);
 }

@@ -65,6 +65,9 @@ struct SlideDescription {
   bool FillBehind = false;
 };
 
+// Draws only the caption onto frame (an empty text draws none).
+void DrawSlideCaption(Bitmap32& frame, const SlideCaption& caption);
+
 // Composes the slide into frame, which keeps its size; every pixel of it is
 // written (its earlier contents do not matter).
 void ComposeSlide(const SlideDescription& slide, Bitmap32& frame);

@@ -94,6 +94,42 @@ TEST(PanZoom, TheShownPictureDriftsToTheEndOfItsPathAndTheNextTransitionStartsTh
   s->Form.Close();
 }
 
+// The caption stays where it was put while the picture moves under it.
+TEST(PanZoom, TheCaptionHoldsStillOverTheDriftingPicture) {
+  ResetTransitionFlags();
+  PackageContent p = PicturePackage(2);
+  p.Images[0].Data = QuartersBmp(80, 60, 0);
+  ImageEntry& e = p.Images[0].Entry;
+  e.Text.Set("Harbour 2024");
+  e.TextSize = 28;
+  e.TextColor = 0x00FFFFFF;  // white: no quarter of the picture is
+  e.TextTransparent = 1;
+  e.TextPosition = 4;
+  auto s = StartSaver(p, {100, false});
+  const PanZoomPath path = MakePanZoomPath(100, 800, 600, PanZoomSeed(1));
+  const Bitmap32 composed = s->Form.Image32().Bitmap;
+  std::vector<Point> text;
+  for (int y = 0; y < 600; ++y)
+    for (int x = 0; x < 800; ++x)
+      if ((composed.At(x, y) & 0xFFFFFF) == 0xFFFFFF) text.push_back({x, y});
+  ASSERT_GT(text.size(), 50u);
+  // At the end of the drift: the top half, far from the caption, is the end crop.
+  Bitmap32 end(800, 600);
+  DrawCrop(end, composed, path.End);
+  ASSERT_TRUE(s->Invoker.PumpUntil([&] {
+    const Bitmap32& screen = s->Form.Image32().Screen();
+    for (int y = 0; y < 300; y += 7)
+      for (int x = 0; x < 800; x += 7)
+        if ((screen.At(x, y) & 0xFFFFFF) != (end.At(x, y) & 0xFFFFFF)) return false;
+    return true;
+  }));
+  const Bitmap32 screen = s->Form.Image32().Screen();
+  size_t kept = 0;
+  for (const Point& t : text) kept += (screen.At(t.X, t.Y) & 0xFFFFFF) == 0xFFFFFF;
+  EXPECT_EQ(kept, text.size());
+  s->Form.Close();
+}
+
 TEST(PanZoom, DrawsNothingFromTheSlideshowsRandom) {
   std::vector<std::vector<uint64_t>> slides;
   std::vector<int> after;
