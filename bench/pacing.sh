@@ -50,7 +50,12 @@ if [ "$monitors" -gt 1 ]; then
     xrandr --setmonitor "bench$m" "$width/$((width * 254 / 960))x$height/$((height * 254 / 960))+$((m * width))+0" \
       "$([ $m -eq 0 ] && echo screen || echo none)" >/dev/null
   done
-  xrandr --listmonitors >&2
+  # Figures from one wide monitor must not pass for two.
+  count=$(xrandr --listmonitors | awk 'NR == 1 { print $2 }')
+  if [ "$count" != "$monitors" ]; then
+    echo "pacing.sh: the X server shows $count monitor(s), not $monitors" >&2
+    exit 1
+  fi
 fi
 results=$work/results
 : >"$results"
