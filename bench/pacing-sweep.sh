@@ -41,7 +41,7 @@ awk -v threshold="${THRESHOLD:-1.05}" '
         m[j + 1] = t; e[j + 1] = te
       }
       med = n % 2 ? m[(n + 1) / 2] : (m[n / 2] + m[n / 2 + 1]) / 2
-      p90 = m[int(0.9 * (n - 1)) + 1]
+      p90 = m[int(0.9 * n + 0.999)]  # nearest rank
       for (i = n; i > 0 && m[i] > threshold; i--) over = over sprintf(" %s:%.2f", e[i], m[i])
       printf "%s %s: %d effects, median %.2f, p90 %.2f, max %.2f (worst single %.2f)\n", pl, size[pl], n, med, p90, m[n], worst[pl]
       printf "  above %.2f:%s\n", threshold, over == "" ? " none" : over

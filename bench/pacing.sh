@@ -22,6 +22,8 @@
 #   REPEATS=N          rounds over players and effects (default 1)
 #   TRANSITIONS=N      transitions measured per run (default 2)
 #   PACING_SECONDS=S   longest run (default 40)
+#   LOGS=DIR           keep each run's frame log as DIR/pPLAYER-EFFECT-rROUND.log
+#                      (PLAYER: its index in PLAYERS)
 # One line per transition: "player[env] effect size ratio real designed",
 # then each player's, environment's and effect's median ratio.
 set -euo pipefail
@@ -78,21 +80,28 @@ else
       xrandr --setmonitor "bench$m" "$width/$((width * 254 / 960))x$height/$((height * 254 / 960))+$((m * width))+0" \
         "$([ $m -eq 0 ] && echo screen || echo none)" >/dev/null
     done
-    xrandr --listmonitors >&2
+    # Figures from one wide monitor must not pass for two.
+    count=$(xrandr --listmonitors | awk 'NR == 1 { print $2 }')
+    if [ "$count" != "$monitors" ]; then
+      echo "pacing.sh: the X server shows $count monitor(s), not $monitors" >&2
+      exit 1
+    fi
   fi
 fi
 results=$work/results
 : >"$results"
+# Players and environments take turns per effect, so that a change of the
+# machine's load falls on all of them alike.
 for ((round = 0; round < ${REPEATS:-1}; round++)); do
-  for p in "${!players[@]}"; do
-    for setting in "${envs[@]}"; do
-      vars=()
-      who=${players[$p]}
-      if [ "$setting" != - ]; then
-        IFS=, read -r -a vars <<<"$setting"
-        who="$who[$setting]"
-      fi
-      for effect in "${effects[@]}"; do
+  for effect in "${effects[@]}"; do
+    for p in "${!players[@]}"; do
+      for setting in "${envs[@]}"; do
+        vars=()
+        who=${players[$p]}
+        if [ "$setting" != - ]; then
+          IFS=, read -r -a vars <<<"$setting"
+          who="$who[$setting]"
+        fi
         saver=$work/show$p-$effect.scr
         [ -e "$saver" ] || XDG_CONFIG_HOME="$work/config" "$tool" build "$work/pics" --stub "${players[$p]}" -o "$saver" --seconds 1 \
           --effects "$effect" --effect-speed 10 --store >/dev/null
@@ -110,6 +119,7 @@ for ((round = 0; round < ${REPEATS:-1}; round++)); do
         done
         kill -TERM $pid 2>/dev/null || true
         wait $pid 2>/dev/null || true
+        [ -n "${LOGS:-}" ] && mkdir -p "$LOGS" && cp "$log" "$LOGS/p$p-$effect-r$round.log"
         # A transition ends with its final frame; one cut short by the kill is left out.
         awk -v period=9 -v who="$who" -v effect="$effect" -v size="$size" '
           $1 == "frame" { if (n == 0) first = $2; last = $2; n++ }

@@ -94,6 +94,11 @@ void TImage32::SetViewSize(int width, int height) {
   std::lock_guard lock(channel_->mutex);
   if (width == viewWidth_ && height == viewHeight_) return;
   TakeReservedSnapshot();
+  if (heldScreen_) {
+    // The held screen is the newer one: it is the one resized.
+    std::swap(screen_, shadow_);
+    heldScreen_ = false;
+  }
   ++changes_;
   viewWidth_ = width;
   viewHeight_ = height;
@@ -122,7 +127,11 @@ Rect TImage32::ChangeScreenLocked(const std::function<Rect(Bitmap32&)>& change) 
   TakeReservedSnapshot();
   ++changes_;
   EnsureScreen();
-  return Intersect(change(screen_), screen_.BoundsRect());
+  const Rect changed = Intersect(change(screen_), screen_.BoundsRect());
+  // A change from the main thread reaches the held screen too (it is a copy,
+  // so it can be made twice).
+  if (heldScreen_) change(shadow_);
+  return changed;
 }
 
 void TImage32::Present(const Rect& r) {
@@ -162,8 +171,29 @@ void TImage32::PublishChange(MainThreadInvoker& invoker, const std::function<Rec
   auto present = std::make_shared<PendingPresent>(channel_);
   {
     std::unique_lock lock(channel_->mutex);
+    if (viewWidth_ <= 0 || viewHeight_ <= 0) return;
+    if (holding_ && channel_->pending) {
+      // The window system is still reading the screen: a held publication
+      // goes to a copy of it instead of waiting, and that copy becomes the
+      // screen at the next shown publication.
+      if (!heldScreen_) {
+        EnsureScreen();
+        shadow_.SetSizeUninit(screen_.Width(), screen_.Height());
+        glimmer::CopyRect(shadow_, 0, 0, screen_, screen_.BoundsRect());
+        heldScreen_ = true;
+      }
+      TakeReservedSnapshot();
+      ++changes_;
+      publishedAt_ = changes_;
+      held_ = Union(held_, Intersect(change(shadow_), shadow_.BoundsRect()));
+      return;
+    }
     channel_->painted.wait(lock, [this] { return !channel_->pending; });
     if (viewWidth_ <= 0 || viewHeight_ <= 0) return;
+    if (heldScreen_) {
+      std::swap(screen_, shadow_);
+      heldScreen_ = false;
+    }
     const Rect changed = Union(ChangeScreenLocked(change), held_);
     publishedAt_ = changes_;
     held_ = holding_ ? changed : Rect{};

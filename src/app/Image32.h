@@ -67,7 +67,7 @@ class TImage32 final : public TransTarget {
   void KeepShownFrame(Bitmap32& frame) override;
   // Held publications change the screen on the worker as any other and only
   // their showing waits: the next shown publication shows their rectangles
-  // too, merged into one.
+  // too, merged into one. They never wait for a presentation in flight.
   void HoldPresentation(bool hold) override;
   void ShowHeld(MainThreadInvoker& invoker) override;
 
@@ -128,6 +128,10 @@ class TImage32 final : public TransTarget {
   // changed (guarded by the channel's lock).
   bool holding_ = false;
   Rect held_;
+  // While a presentation is in flight, held publications change this copy
+  // of the screen (heldScreen_) instead of waiting for the window system.
+  Bitmap32 shadow_;
+  bool heldScreen_ = false;
 };
 
 }  // namespace glimmer

@@ -213,6 +213,41 @@ TEST(Image32Publish, HeldPublicationsAreShownWithTheNextOne) {
   EXPECT_EQ(shown.back(), Pattern(16, 16, 3));
 }
 
+// While a shown publication is still on its way to the window, held ones
+// neither wait for it nor touch the pixels it shows: they go to a copy of
+// the screen, which the next shown publication brings to the window.
+TEST(Image32Publish, HeldPublicationsDoNotWaitForAPresentationInFlight) {
+  HoldingInvoker invoker;
+  ShowingImage showing(16, 16, Pattern(16, 16, 1));
+  TImage32& image = showing.image;
+  const Bitmap32 a = Pattern(16, 16, 2), b = Pattern(16, 16, 3);
+  image.Publish(invoker, Rect{0, 0, 8, 8}, a, Rect{0, 0, 8, 8});
+  ASSERT_EQ(invoker.held.size(), 1u);  // in flight
+  const Bitmap32 inFlight = image.Screen();
+  image.HoldPresentation(true);
+  auto held = std::async(std::launch::async, [&] {
+    image.Publish(invoker, Rect{4, 4, 12, 12}, b, Rect{4, 4, 12, 12});
+    Bitmap32 frame = Pattern(16, 16, 4);
+    image.PublishFrame(invoker, frame);
+    image.Publish(invoker, Rect{10, 0, 16, 3}, b, Rect{10, 0, 16, 3});
+  });
+  ASSERT_EQ(held.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "a held publication waited";
+  EXPECT_EQ(image.Screen(), inFlight);
+  invoker.ProcessPending();
+  ASSERT_EQ(showing.shown.size(), 1u);
+  EXPECT_EQ(showing.shown.back(), inFlight);
+
+  image.HoldPresentation(false);
+  image.ShowHeld(invoker);
+  invoker.ProcessPending();
+  Bitmap32 expected = Pattern(16, 16, 4);
+  CopyRect(expected, 10, 0, b, Rect{10, 0, 16, 3});
+  ASSERT_EQ(showing.shown.size(), 2u);
+  EXPECT_EQ(showing.shownRects.back(), SizeRect(16, 16));
+  EXPECT_EQ(showing.shown.back(), expected);
+  EXPECT_EQ(image.Screen(), expected);
+}
+
 // The final frame of a transition, kept, is the next one's old picture
 // without a copy, as long as nothing has changed the screen since.
 TEST(Image32Publish, AKeptFinalFrameIsTheNextOldPictureUntilTheScreenChanges) {
