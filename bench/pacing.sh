@@ -69,7 +69,8 @@ if [ "${SERVER:-xvfb}" = sway ]; then
   export XDG_RUNTIME_DIR=$work/run WAYLAND_DISPLAY=$socket
 else
   exec {fd}<> <(:)
-  Xvfb -displayfd "$fd" -screen 0 "$((width * monitors))x${height}x24" -nolisten tcp >/dev/null 2>&1 &
+  # -noreset: the monitors set below would go with the last client otherwise.
+  Xvfb -displayfd "$fd" -noreset -screen 0 "$((width * monitors))x${height}x24" -nolisten tcp >/dev/null 2>&1 &
   server=$!
   trap 'kill $server 2>/dev/null; rm -rf "$work"' EXIT
   read -r -t 10 -u "$fd" display
