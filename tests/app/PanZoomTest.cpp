@@ -30,13 +30,22 @@ std::unique_ptr<SaverUnderTest> StartSaver(const PackageContent& c, const PhotoS
   return s;
 }
 
+// A copy of the screen taken under the image's lock: the drift's worker
+// hands whole frames over to the screen while the test looks.
+Bitmap32 ScreenNow(SaverUnderTest& s) {
+  TImage32& image = s.Form.Image32();
+  Bitmap32 copy;
+  image.Snapshot(copy, image.ViewWidth(), image.ViewHeight());
+  return copy;
+}
+
 // The drift has reached the end of its path: the screen is the end crop of
 // the slide the image control holds.
 bool ShowsEndOfDrift(SaverUnderTest& s, const PanZoomPath& path) {
   const Bitmap32& slide = s.Form.Image32().Bitmap;
   Bitmap32 expected(slide.Width(), slide.Height());
   DrawCrop(expected, slide, path.End);
-  const Bitmap32& screen = s.Form.Image32().Screen();
+  const Bitmap32 screen = ScreenNow(s);
   for (int y = 0; y < screen.Height(); y += 7)
     for (int x = 0; x < screen.Width(); x += 7)
       if ((screen.At(x, y) & 0xFFFFFF) != (expected.At(x, y) & 0xFFFFFF)) return false;
@@ -67,7 +76,7 @@ TEST(PanZoom, TheShownPictureDriftsToTheEndOfItsPathAndTheNextTransitionStartsTh
   const PanZoomPath first = MakePanZoomPath(100, 800, 600, PanZoomSeed(1));
   ASSERT_NE(first.End, first.Start);
   ASSERT_TRUE(s->Invoker.PumpUntil([&] { return ShowsEndOfDrift(*s, first); }));
-  const Bitmap32 drifted = s->Form.Image32().Screen();
+  const Bitmap32 drifted = ScreenNow(*s);
   const Bitmap32 composed = s->Form.Image32().Bitmap;
   // A place where the drift shows another quarter than the picture had there.
   Point place{-1, -1};
@@ -80,7 +89,7 @@ TEST(PanZoom, TheShownPictureDriftsToTheEndOfItsPathAndTheNextTransitionStartsTh
   // nearly the drifted screen.
   std::optional<Pixel> firstFrame;
   s->Form.Image32().OnPresent = [&](const Rect&) {
-    if (!firstFrame) firstFrame = s->Form.Image32().Screen().At(place.X, place.Y);
+    if (!firstFrame) firstFrame = ScreenNow(*s).At(place.X, place.Y);
   };
   ASSERT_TRUE(s->ItemTimer().Fire());
   ASSERT_TRUE(s->Invoker.PumpUntil([] { return !Trans().TransitionBusy.load(); }));
@@ -117,13 +126,13 @@ TEST(PanZoom, TheCaptionHoldsStillOverTheDriftingPicture) {
   Bitmap32 end(800, 600);
   DrawCrop(end, composed, path.End);
   ASSERT_TRUE(s->Invoker.PumpUntil([&] {
-    const Bitmap32& screen = s->Form.Image32().Screen();
+    const Bitmap32 screen = ScreenNow(*s);
     for (int y = 0; y < 300; y += 7)
       for (int x = 0; x < 800; x += 7)
         if ((screen.At(x, y) & 0xFFFFFF) != (end.At(x, y) & 0xFFFFFF)) return false;
     return true;
   }));
-  const Bitmap32 screen = s->Form.Image32().Screen();
+  const Bitmap32 screen = ScreenNow(*s);
   size_t kept = 0;
   for (const Point& t : text) kept += (screen.At(t.X, t.Y) & 0xFFFFFF) == 0xFFFFFF;
   EXPECT_EQ(kept, text.size());
