@@ -140,12 +140,13 @@ class DaemonOnXvfb : public PlayerOnXvfb {
   std::string Installed() const { return (home_ / ".local/share/glimmerbox/savers" / kSaverName).string(); }
 
   // Installs a saver of three solid pictures that fill any window and change
-  // every second, checks the one-entry change to the settings file, starts
+  // every 2 s (a picture stays settled for a while even when a starved copy
+  // is slow to fade), checks the one-entry change to the settings file, starts
   // the daemon and activates it.
   void InstallStartAndActivate() {
     PackageContent c = PicturePackage(3);
     c.Trailer.Stretch = 1;
-    c.Trailer.Seconds = 1;
+    c.Trailer.Seconds = 2;
     c.ExtraData[kExitlinkText] = "https://example.com/bye";
     const std::string saver = MakeSaver(c, std::string(kSaverName) + ".scr");
     WriteAsUser(home_ / ".xscreensaver", kSettings);
@@ -188,7 +189,9 @@ class DaemonOnXvfb : public PlayerOnXvfb {
           return std::find(first.begin(), first.end(), -1) == first.end();
         },
         std::chrono::seconds(60), 0, screenW, screenH))
-        << "the pictures did not fill the daemon's window on every monitor\n"
+        << "the pictures did not fill the daemon's window on every monitor (palette index per monitor, -1: never "
+           "settled: "
+        << ::testing::PrintToString(first) << ")\n"
         << Slurp((dir_ / "daemon.err").string());
     std::vector<bool> changed(monitors.size(), false);
     EXPECT_TRUE(WaitForScreen(
