@@ -84,10 +84,11 @@ constexpr const char* kHelp =
     "OUT as it was. Items are read one at a time; a saver whose files come to\n"
     "2 GiB or more before compression is refused before anything is read.\n"
     "Warnings (stderr, one per item or link): pictures the player cannot decode,\n"
-    "links it will never open (anything but http, https and mailto) or opens\n"
-    "only in part (mailto fields other than to, cc, subject and body, such as\n"
-    "attach=, are dropped), extensions with characters other than\n"
-    "A-Z a-z 0-9 . _ - (stored as .bin).\n"
+    "movies and music GStreamer cannot play on this machine (damaged, cut short,\n"
+    "no plugin for the format, no stream the item needs), links it will never\n"
+    "open (anything but http, https and mailto) or opens only in part (mailto\n"
+    "fields other than to, cc, subject and body, such as attach=, are dropped),\n"
+    "extensions with characters other than A-Z a-z 0-9 . _ - (stored as .bin).\n"
     "\n"
     "Exit status: 0 written, 1 nothing written (an input, the stub or the output\n"
     "refused or failing, or a warning with --strict), 64 usage error.\n"
@@ -434,7 +435,7 @@ int Run(const std::vector<std::string>& args) {
     std::cerr << "glimmerbox build: " << EscapeForTerminal(e.what()) << "; nothing written\n";
     return 1;
   }
-  for (auto&& more : {PlainExtensions(content), LinkFindings(content), PictureFindings(content)}) {
+  for (auto&& more : {PlainExtensions(content), LinkFindings(content), PictureFindings(content), MediaFindings(content)}) {
     findings.insert(findings.end(), more.begin(), more.end());
   }
   for (const Finding& f : findings) {

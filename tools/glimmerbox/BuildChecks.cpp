@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "MediaProbe.h"
 #include "PackageJson.h"
 #include "gfx/ImageCodec.h"
 #include "package/ItemExtraction.h"
@@ -75,6 +76,12 @@ void CheckPicture(const std::string& where, const std::vector<uint8_t>& data, co
   }
 }
 
+void CheckMedia(const std::string& where, const std::string& file, MediaNeed need, std::vector<Finding>& out) {
+  // Items made in memory (the demo's) are written by our own encoders.
+  if (file.empty()) return;
+  if (auto why = WhyMediaCannotPlay(file, need)) out.push_back({where, "the player cannot play this file: " + *why});
+}
+
 }  // namespace
 
 std::vector<Finding> PlainExtensions(PackageContent& c) {
@@ -112,6 +119,18 @@ std::vector<Finding> PictureFindings(const PackageContent& c) {
   }
   CheckPicture(SectionLabel("preview", c.PreviewFile), c.Preview, c.PreviewFile, ".bmp", out);
   CheckPicture(SectionLabel("banner", c.BannerFile), c.Banner, c.BannerFile, ".bmp", out);
+  return out;
+}
+
+std::vector<Finding> MediaFindings(const PackageContent& c) {
+  std::vector<Finding> out;
+  for (size_t i = 0; i < c.Images.size(); ++i) {
+    const ImageItem& item = c.Images[i];
+    if (KindOfExt(item.Entry.Ext.Text()) == ItemKind::Video) {
+      CheckMedia(Label("items", i, item), item.File, MediaNeed::Video, out);
+    }
+  }
+  for (size_t i = 0; i < c.Music.size(); ++i) CheckMedia(Label("music", i, c.Music[i]), c.Music[i].File, MediaNeed::Music, out);
   return out;
 }
 

@@ -1,6 +1,7 @@
 // What `build` checks in a saver's content before writing it: extensions
 // that cannot be a file name, links the player will never open (or opens
-// only in part), and pictures the player cannot decode. Each finding is a
+// only in part), pictures the player cannot decode, and movies and music
+// GStreamer cannot play here. Each finding is a
 // warning, or an error with --strict.
 #pragma once
 
@@ -25,5 +26,9 @@ std::vector<Finding> LinkFindings(const PackageContent& content);
 // Decodes every picture item, mask, the background, preview and banner, one
 // at a time.
 std::vector<Finding> PictureFindings(const PackageContent& content);
+// Opens every movie and music file given by name with GStreamer, one at a
+// time. Flash movies are left out (the player does not play them through
+// GStreamer).
+std::vector<Finding> MediaFindings(const PackageContent& content);
 
 }  // namespace glimmer::tool
