@@ -19,6 +19,15 @@ char name[] = "app_tests";
 char* argv[] = {name, nullptr};
 void App() { static QApplication* app = new QApplication(argc, argv); (void)app; }
 
+// The full-screen saver (/s) of a package of two pictures.
+SaverContext FullScreenOfTwoPictures(MainThreadInvoker& invoker) {
+  SaverContext context;
+  context.ExePath = WritePackageFile(PicturePackage(2));
+  context.Arguments = {"/s"};
+  context.Invoker = &invoker;
+  return context;
+}
+
 // The window manager's close button on the full-screen saver asks for the
 // password like any ending input; a refused one keeps the saver up.
 TEST(QtSaverForm, AWindowManagerCloseGoesThroughThePassword) {
@@ -28,10 +37,7 @@ TEST(QtSaverForm, AWindowManagerCloseGoesThroughThePassword) {
   s.Registry.WriteInteger(kDesktopKey, "ScreenSaveUsePassword", 1);
   s.Passwords.Answers = {false, true};
   QtMainThreadInvoker invoker;
-  SaverContext context;
-  context.ExePath = WritePackageFile(PicturePackage(2));
-  context.Arguments = {"/s"};
-  context.Invoker = &invoker;
+  const SaverContext context = FullScreenOfTwoPictures(invoker);
   QtSaverForm form;
   TSSWindow window(form, s.Make(), context);
   form.Attach(&window);
@@ -57,10 +63,7 @@ TEST(QtSaverForm, TheF2ErrorBoxHoldsTheExitFilterOff) {
   ResetTransitionFlags();
   FakeServices s;
   QtMainThreadInvoker invoker;
-  SaverContext context;
-  context.ExePath = WritePackageFile(PicturePackage(2));
-  context.Arguments = {"/s"};
-  context.Invoker = &invoker;
+  const SaverContext context = FullScreenOfTwoPictures(invoker);
   QtSaverForm form;
   TSSWindow window(form, s.Make(), context);
   form.Attach(&window);
