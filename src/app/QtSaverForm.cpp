@@ -10,14 +10,12 @@
 #include "app/SaverMain.h"
 #include "platform/MessageBox.h"
 #include "platform/qt/ForeignWindow.h"
+#include "platform/qt/QtGeometry.h"
 #include "platform/qt/WidgetPresenter.h"
 
 namespace glimmer {
 
 namespace {
-
-QRect ToQRect(const Rect& r) { return QRect(r.Left, r.Top, r.Width(), r.Height()); }
-Rect FromQRect(const QRect& r) { return Rect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
 
 QRect PrimaryScreenGeometry() {
   QScreen* screen = QGuiApplication::primaryScreen();
@@ -46,10 +44,6 @@ void PutOnScreen(QWidget& widget, QScreen* screen) {
   if (screen == nullptr) return;
   if (widget.windowHandle() == nullptr) widget.winId();
   widget.windowHandle()->setScreen(screen);
-}
-
-QImage WrapScreen(const Bitmap32& bitmap) {
-  return QImage(bitmap.Bytes(), bitmap.Width(), bitmap.Height(), bitmap.Stride(), QImage::Format_RGB32);
 }
 
 // A second monitor's window. Its frames reach the window as the main form's
@@ -93,46 +87,6 @@ class QtSecondForm final : public SecondScreenForm {
 };
 
 }  // namespace
-
-QtImageWidget::QtImageWidget(TImage32& image, QWidget* parent) : QWidget(parent), image_(image) {
-  setAttribute(Qt::WA_OpaquePaintEvent);
-  setAttribute(Qt::WA_NoSystemBackground);
-}
-
-void QtImageWidget::SetColor(const QColor& color) {
-  color_ = color;
-  update();
-}
-
-void QtImageWidget::SetPixelRatio(double ratio) {
-  ratio_ = ratio > 0 ? ratio : 1.0;
-  image_.SetViewSize(PixelWidth(), PixelHeight());
-}
-
-int QtImageWidget::PixelWidth() const { return ScaleLength(width(), ratio_); }
-int QtImageWidget::PixelHeight() const { return ScaleLength(height(), ratio_); }
-
-void QtImageWidget::RepaintPixels(const Rect& r) { repaint(ToQRect(ScaleOutward(r, 1.0 / ratio_))); }
-
-void QtImageWidget::paintEvent(QPaintEvent* event) {
-  QPainter painter(this);
-  const Rect area = ScaleOutward(FromQRect(event->rect()), ratio_);
-  image_.ReadScreen(area, [&](const Bitmap32& screen) {
-    // The one copy of a frame on this thread: from the screen straight into
-    // the window's backing store. An image of the painter's own ratio is
-    // copied pixel for pixel.
-    const QRect shown = ToQRect(area).intersected(QRect(0, 0, screen.Width(), screen.Height()));
-    if (!shown.isEmpty()) {
-      QImage pixels = WrapScreen(screen);
-      pixels.setDevicePixelRatio(ratio_);
-      painter.drawImage(QPointF(shown.topLeft()) / ratio_, pixels, QRectF(shown));
-    }
-    const QRegion rest = QRegion(ToQRect(area)).subtracted(QRegion(shown));
-    for (const QRect& r : rest) painter.fillRect(QRectF(r.x() / ratio_, r.y() / ratio_, r.width() / ratio_, r.height() / ratio_), color_);
-  });
-}
-
-void QtImageWidget::resizeEvent(QResizeEvent*) { image_.SetViewSize(PixelWidth(), PixelHeight()); }
 
 QtPictureWidget::QtPictureWidget(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
 

@@ -12,10 +12,10 @@
 #include <memory>
 
 #include "app/QtEventMapper.h"
-#include "app/QtImageWidget.h"
 #include "app/SaverForm.h"
 #include "platform/FramePresenter.h"
 #include "platform/qt/ForeignWindow.h"
+#include "platform/qt/QtImageWidget.h"
 
 namespace glimmer {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Image32.h"
+#include "trans/Image32.h"
 #include "gfx/Bitmap32.h"
 #include "gfx/Geometry.h"
 

@@ -14,7 +14,6 @@
 #include <QTabWidget>
 #include <cstdio>
 
-#include "app/QtImageWidget.h"
 #include "config/AboutWindow.h"
 #include "config/ClickLabel.h"
 #include "config/ConfigLook.h"
@@ -24,6 +23,7 @@
 #include "gfx/ImageCodec.h"
 #include "package/ItemExtraction.h"
 #include "package/Windows1252.h"
+#include "platform/qt/QtImageWidget.h"
 #include "trans/TransThread.h"
 
 namespace glimmer {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app/ConfigPanel.h"
-#include "app/Image32.h"
+#include "trans/Image32.h"
 #include "app/SaverForm.h"
 #include "gfx/Bitmap32.h"
 #include "platform/Platform.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "AppFixture.h"
-#include "app/Image32.h"
+#include "trans/Image32.h"
 #include "app/QtSaverForm.h"
 #include "platform/qt/QtMainThreadInvoker.h"
 #include "trans/RecordingTarget.h"

@@ -1,4 +1,4 @@
-#include "app/Image32.h"
+#include "trans/Image32.h"
 
 #include <chrono>
 #include <condition_variable>

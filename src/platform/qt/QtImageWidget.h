@@ -1,19 +1,21 @@
-// The widget that shows a TImage32: the slideshow's window and the
-// configuration panel's effect preview both draw through it.
+// The widget that shows an image's screen pixels: the slideshow's window and
+// the configuration panel's effect preview both draw through it.
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QWidget>
 
-#include "app/Image32.h"
+#include "gfx/Bitmap32.h"
+#include "platform/ScreenPixels.h"
 
 namespace glimmer {
 
-// Shows a TImage32's screen pixels; each published rectangle is repainted
-// at once.
+// Shows an image's screen pixels; each published rectangle is repainted at
+// once.
 class QtImageWidget final : public QWidget {
  public:
-  QtImageWidget(TImage32& image, QWidget* parent);
+  QtImageWidget(ScreenPixels& image, QWidget* parent);
   void SetColor(const QColor& color);
   // Image pixels per unit of the widget: the screen's device pixel ratio
   // where the image is drawn at the screen's own resolution (the full-screen
@@ -31,9 +33,12 @@ class QtImageWidget final : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  TImage32& image_;
+  ScreenPixels& image_;
   QColor color_{Qt::black};
   double ratio_ = 1.0;
 };
+
+// The bitmap's pixels as a QImage, without a copy: valid while bitmap is.
+QImage WrapScreen(const Bitmap32& bitmap);
 
 }  // namespace glimmer

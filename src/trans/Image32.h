@@ -10,11 +10,12 @@
 
 #include "gfx/Bitmap32.h"
 #include "platform/FramePresenter.h"
+#include "platform/ScreenPixels.h"
 #include "trans/TransEnv.h"
 
 namespace glimmer {
 
-class TImage32 final : public TransTarget {
+class TImage32 final : public TransTarget, public ScreenPixels {
  public:
   TImage32();
   ~TImage32() override;
@@ -24,7 +25,7 @@ class TImage32 final : public TransTarget {
   Bitmap32 Bitmap;
 
   // Size of the control on screen. Screen is (re)allocated at this size.
-  void SetViewSize(int width, int height);
+  void SetViewSize(int width, int height) override;
   int ViewWidth() const { return viewWidth_; }
   int ViewHeight() const { return viewHeight_; }
   // The colour behind the picture where the screen was never drawn.
@@ -75,7 +76,7 @@ class TImage32 final : public TransTarget {
   const Bitmap32& Screen() const { return screen_; }
   // The paint of area: runs fn with the screen, which no worker changes
   // meanwhile. A publication is shown once a paint has read its rectangle.
-  void ReadScreen(const Rect& area, const std::function<void(const Bitmap32&)>& fn) const;
+  void ReadScreen(const Rect& area, const std::function<void(const Bitmap32&)>& fn) const override;
   // Called with the changed screen rectangle, on the main thread; the Qt
   // widget repaints it before returning.
   std::function<void(const Rect&)> OnPresent;
