@@ -25,6 +25,9 @@ class QtImageWidget final : public QWidget {
   int PixelHeight() const;
   // Repaints the image pixels in r at once.
   void RepaintPixels(const Rect& r);
+  // Repaints are shown through presenter where it can (nullptr: Qt paints
+  // them). It outlives the widget or is reset first.
+  void SetRepaintPresenter(FramePresenter* presenter) { presenter_ = presenter; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -34,6 +37,7 @@ class QtImageWidget final : public QWidget {
   TImage32& image_;
   QColor color_{Qt::black};
   double ratio_ = 1.0;
+  FramePresenter* presenter_ = nullptr;
 };
 
 }  // namespace glimmer

@@ -76,10 +76,13 @@ class QtSecondForm final : public SecondScreenForm {
     // After show: the window's flags are final and its native window exists.
     if (presentFromMemory) presenter_ = CreateWidgetPresenter(*view);
     image_.SetPresenter(presenter_.get());
+    if (PresenterShowsRepaints()) view->SetRepaintPresenter(presenter_.get());
+    view_ = view;
   }
   ~QtSecondForm() override {
     image_.OnPresent = nullptr;
     image_.SetPresenter(nullptr);
+    view_->SetRepaintPresenter(nullptr);
     presenter_.reset();  // runs the reads still pending: no worker is left waiting
     window_->hide();
     window_->deleteLater();  // it may be inside an event dispatch now
@@ -89,6 +92,7 @@ class QtSecondForm final : public SecondScreenForm {
  private:
   TImage32 image_;
   QWidget* window_;
+  QtImageWidget* view_ = nullptr;  // a child of window_
   std::unique_ptr<FramePresenter> presenter_;
 };
 
@@ -112,7 +116,12 @@ void QtImageWidget::SetPixelRatio(double ratio) {
 int QtImageWidget::PixelWidth() const { return ScaleLength(width(), ratio_); }
 int QtImageWidget::PixelHeight() const { return ScaleLength(height(), ratio_); }
 
-void QtImageWidget::RepaintPixels(const Rect& r) { repaint(ToQRect(ScaleOutward(r, 1.0 / ratio_))); }
+void QtImageWidget::RepaintPixels(const Rect& r) {
+  bool shown = false;
+  if (presenter_ != nullptr)
+    image_.ReadScreen(r, [&](const Bitmap32& screen) { shown = presenter_->Present(screen, r, nullptr); });
+  if (!shown) repaint(ToQRect(ScaleOutward(r, 1.0 / ratio_)));
+}
 
 void QtImageWidget::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
@@ -189,6 +198,7 @@ QtSaverForm::QtSaverForm()
 QtSaverForm::~QtSaverForm() {
   image32_.OnPresent = nullptr;
   image32_.SetPresenter(nullptr);
+  imageWidget_->SetRepaintPresenter(nullptr);
   presenter_.reset();  // runs the reads still pending: no worker is left waiting
   if (filter_) QCoreApplication::instance()->removeEventFilter(filter_.get());
 }
@@ -378,6 +388,7 @@ void QtSaverForm::AttachPresenter() {
   if (!presentFromMemory_ || presenter_) return;
   presenter_ = CreateWidgetPresenter(*imageWidget_);
   image32_.SetPresenter(presenter_.get());
+  if (PresenterShowsRepaints()) imageWidget_->SetRepaintPresenter(presenter_.get());
 }
 
 void QtSaverForm::ShowForMode() {
