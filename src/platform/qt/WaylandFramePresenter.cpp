@@ -65,8 +65,10 @@ class WaylandFramePresenter::Connection {
  public:
   Connection(QWindow& window, wl_display* display, wl_shm* shm) : window_(&window), display_(display), shm_(shm) {
     // A compositor that stops drawing the surface (hidden, another output
-    // off) sends no frame callbacks: the frames count as read after a while,
-    // so that no one waits for them for ever.
+    // off) sends no frame callbacks, and a headless sway busy drawing a 4K
+    // output with pixman missed some: a frame counts as read after three
+    // periods of a 60 Hz display, so that no one waits for one for ever and a
+    // slow or silent compositor slows the transitions' showing no more.
     giveUp_.setSingleShot(true);
     giveUp_.setInterval(kGiveUpMs);
     QObject::connect(&giveUp_, &QTimer::timeout, [this] { RunThrough(nullptr); });
@@ -134,7 +136,7 @@ class WaylandFramePresenter::Connection {
   }
 
  private:
-  static constexpr int kGiveUpMs = 250;
+  static constexpr int kGiveUpMs = 50;
   // Buffers kept; the screen is double-buffered at most, and each buffer
   // keeps its block's memory alive in the compositor.
   static constexpr size_t kMaxBuffers = 4;
