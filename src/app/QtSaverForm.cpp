@@ -70,10 +70,13 @@ class QtSecondForm final : public SecondScreenForm {
     // After show: the window's flags are final and its native window exists.
     if (presentFromMemory) presenter_ = CreateWidgetPresenter(*view);
     image_.SetPresenter(presenter_.get());
+    if (PresenterShowsRepaints()) view->SetRepaintPresenter(presenter_.get());
+    view_ = view;
   }
   ~QtSecondForm() override {
     image_.OnPresent = nullptr;
     image_.SetPresenter(nullptr);
+    view_->SetRepaintPresenter(nullptr);
     presenter_.reset();  // runs the reads still pending: no worker is left waiting
     window_->hide();
     window_->deleteLater();  // it may be inside an event dispatch now
@@ -83,6 +86,7 @@ class QtSecondForm final : public SecondScreenForm {
  private:
   TImage32 image_;
   QWidget* window_;
+  QtImageWidget* view_ = nullptr;  // a child of window_
   std::unique_ptr<FramePresenter> presenter_;
 };
 
@@ -143,6 +147,7 @@ QtSaverForm::QtSaverForm()
 QtSaverForm::~QtSaverForm() {
   image32_.OnPresent = nullptr;
   image32_.SetPresenter(nullptr);
+  imageWidget_->SetRepaintPresenter(nullptr);
   presenter_.reset();  // runs the reads still pending: no worker is left waiting
   if (filter_) QCoreApplication::instance()->removeEventFilter(filter_.get());
 }
@@ -332,6 +337,7 @@ void QtSaverForm::AttachPresenter() {
   if (!presentFromMemory_ || presenter_) return;
   presenter_ = CreateWidgetPresenter(*imageWidget_);
   image32_.SetPresenter(presenter_.get());
+  if (PresenterShowsRepaints()) imageWidget_->SetRepaintPresenter(presenter_.get());
 }
 
 void QtSaverForm::ShowForMode() {

@@ -65,7 +65,9 @@ TSSWindow::TSSWindow(SaverForm& form, const Platform& platform, SaverContext con
   Pictures = std::make_unique<SlidePictures>(context_.ThreadedPrefetch);
   if (!context_.FrameLogPath.empty()) {
     auto log = std::make_shared<FrameLog>(context_.FrameLogPath);
-    form_.Image32().OnPresented = [log](double queued, double read) { log->OnPresented(queued, read); };
+    form_.Image32().OnPresented = [log](double queued, double read, bool fromMemory) {
+      log->OnPresented(queued, read, fromMemory);
+    };
     FrameLogger = std::move(log);
   }
 }

@@ -45,6 +45,8 @@ void FrameLog::OnFrameDrawn() {
   Line("drawn", std::max(busy - publishing_, 0.0), publishing_);
 }
 
-void FrameLog::OnPresented(double queuedMs, double readMs) { Line("present", queuedMs, readMs); }
+void FrameLog::OnPresented(double queuedMs, double readMs, bool fromMemory) {
+  Line(fromMemory ? "shared" : "present", queuedMs, readMs);
+}
 
 }  // namespace glimmer

@@ -10,8 +10,11 @@
 // its publications to the screen, waits for the one before included):
 //   drawn 1239.001 D P
 // and each presentation once the window system has read it (Q ms in the
-// main thread's queue, R ms from its start until read):
+// main thread's queue, R ms from its start until read), "shared" where the
+// window system read it from the frame's own memory, "present" where it was
+// copied into the window's buffer:
 //   present 1241.250 Q R
+//   shared 1241.250 Q R
 // For measuring the pacing and the start-up of the running player
 // (GLIMMER_FRAME_LOG).
 #pragma once
@@ -39,7 +42,7 @@ class FrameLog final : public TransObserver {
   void OnShownDirectly() override { Line("shown"); }
   void OnDriftFrame() override { Line("drift"); }
   // From the window's image, on the main thread.
-  void OnPresented(double queuedMs, double readMs);
+  void OnPresented(double queuedMs, double readMs, bool fromMemory);
 
  private:
   static double Now();

@@ -38,7 +38,7 @@ class TImage32::PendingPresent : public std::enable_shared_from_this<PendingPres
   PendingPresent& operator=(const PendingPresent&) = delete;
 
   // Under the channel's lock.
-  void Arm(const Rect& rect, const std::function<void(double, double)>& presented) {
+  void Arm(const Rect& rect, const std::function<void(double, double, bool)>& presented) {
     rect_ = rect;
     number_ = channel_->Arm(rect);
     presented_ = presented;
@@ -56,8 +56,10 @@ class TImage32::PendingPresent : public std::enable_shared_from_this<PendingPres
     // Shown from the screen's memory: the worker stays held until the window
     // system has read it.
     if (owner->presenter_ != nullptr &&
-        owner->presenter_->Present(owner->screen_, rect_, [self = shared_from_this()] { self->Release(); }))
+        owner->presenter_->Present(owner->screen_, rect_, [self = shared_from_this()] { self->Release(); })) {
+      fromMemory_ = true;
       return;
+    }
     if (owner->OnPresent) owner->OnPresent(rect_);
     Release();
   }
@@ -72,15 +74,16 @@ class TImage32::PendingPresent : public std::enable_shared_from_this<PendingPres
     }
     if (presented_ && started_ != std::chrono::steady_clock::time_point{}) {
       using Ms = std::chrono::duration<double, std::milli>;
-      presented_(Ms(started_ - posted_).count(), Ms(std::chrono::steady_clock::now() - started_).count());
+      presented_(Ms(started_ - posted_).count(), Ms(std::chrono::steady_clock::now() - started_).count(), fromMemory_);
     }
   }
   std::shared_ptr<PresentChannel> channel_;
   Rect rect_;
   uint64_t number_ = 0;  // 0: not armed, or released
   // Timing for OnPresented: posted, and started on the main thread.
-  std::function<void(double, double)> presented_;
+  std::function<void(double, double, bool)> presented_;
   std::chrono::steady_clock::time_point posted_, started_;
+  bool fromMemory_ = false;
 };
 
 TImage32::TImage32() : channel_(std::make_shared<PresentChannel>()) { channel_->owner = this; }

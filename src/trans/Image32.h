@@ -82,8 +82,9 @@ class TImage32 final : public TransTarget, public ScreenPixels {
   std::function<void(const Rect&)> OnPresent;
   // Set before any transition: called on the main thread once the window has
   // read a publication, with the ms it waited in the main thread's queue and
-  // the ms from the start of its showing until read (the frame log's split).
-  std::function<void(double queuedMs, double readMs)> OnPresented;
+  // the ms from the start of its showing until read (the frame log's split),
+  // and whether the presenter showed it from the screen's memory.
+  std::function<void(double queuedMs, double readMs, bool fromMemory)> OnPresented;
   // Main thread. Publications are then shown through presenter, straight
   // from the screen's memory, and OnPresent only where it cannot show them.
   // The presenter outlives this image or is reset to nullptr first.

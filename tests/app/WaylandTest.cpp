@@ -23,10 +23,11 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kCompositorUser = "glimmerbox-wl";
-// Both outputs have 1280 x 720 pixels: the first counts 640 x 360 units at
-// scale 2, the second 1280 x 720 at scale 1.
-constexpr int kPixelsW = 1280;
-constexpr int kPixelsH = 720;
+// Both outputs have 1920 x 1080 pixels: the first counts 960 x 540 units at
+// scale 2, the second 1920 x 1080 at scale 1. A screen of that size is
+// large enough for its memory to be shared with the compositor.
+constexpr int kPixelsW = 1920;
+constexpr int kPixelsH = 1080;
 
 // Picture i: a checkerboard of single pixels in two colours. Drawn at the
 // output's own resolution it comes back pixel for pixel; drawn in units and
@@ -105,7 +106,8 @@ class PlayerOnWayland : public ::testing::Test {
     std::vector<std::string> env = compositor_->Env();
     const fs::path home = dir_ / "home";
     for (std::string e : {"HOME=" + home.string(), "XDG_CONFIG_HOME=" + (home / "config").string(),
-                          "XDG_DATA_HOME=" + (home / "data").string(), "TMPDIR=" + (dir_ / "tmp").string(), std::string("DISPLAY=")})
+                          "XDG_DATA_HOME=" + (home / "data").string(), "TMPDIR=" + (dir_ / "tmp").string(),
+                          "GLIMMER_FRAME_LOG=" + FrameLogPath().string(), std::string("DISPLAY=")})
       env.push_back(e);
     return env;
   }
@@ -117,6 +119,23 @@ class PlayerOnWayland : public ::testing::Test {
     player_ = std::make_unique<Child>(user_.AsUser({saver, "/s"}), PlayerEnv(), (dir_ / "player.err").string());
   }
   std::string PlayerLog() const { return Slurp((dir_ / "player.err").string()); }
+  fs::path FrameLogPath() const { return dir_ / "home" / "frames.log"; }
+
+  // The transitions' frames reached the compositor from the screen's own
+  // memory (wl_shm), none by a copy through Qt's buffers.
+  void ExpectFramesFromMemory() const {
+    const std::string log = Slurp(FrameLogPath().string());
+    int shared = 0, copied = 0;
+    for (size_t at = 0; at < log.size();) {
+      const size_t end = std::min(log.find('\n', at), log.size());
+      const std::string_view line(log.data() + at, end - at);
+      shared += line.starts_with("shared ") ? 1 : 0;
+      copied += line.starts_with("present ") ? 1 : 0;
+      at = end + 1;
+    }
+    EXPECT_GT(shared, 0) << "no frame was shown from the screen's memory";
+    EXPECT_EQ(copied, 0) << "frames were copied through Qt";
+  }
 
   // The player ends by itself within the time, with status 0 and its
   // temporary folder removed.
@@ -140,8 +159,8 @@ class PlayerOnSway : public PlayerOnWayland {
     PlayerOnWayland::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     auto sway = std::make_unique<HeadlessSway>(dir_ / "sway", user_,
-                                               "output HEADLESS-1 mode 1280x720 position 0 0 scale 2\n"
-                                               "output HEADLESS-2 mode 1280x720 position 640 0 scale 1\n"
+                                               "output HEADLESS-1 mode 1920x1080 position 0 0 scale 2\n"
+                                               "output HEADLESS-2 mode 1920x1080 position 960 0 scale 1\n"
                                                "default_border none\n");
     sway_ = sway.get();
     compositor_ = std::move(sway);
@@ -197,6 +216,7 @@ TEST_F(PlayerOnSway, SlideshowOnBothOutputsAtTheirPixelsEndsOnAKey) {
   StartSaver();
   ExpectSlideshowOnBothOutputs();
   if (HasFatalFailure()) return;
+  ExpectFramesFromMemory();
   ASSERT_TRUE(player_->Running()) << PlayerLog();
   EXPECT_EQ(RunToEnd({"wtype", "a"}, compositor_->Env()), 0);
   ExpectCleanEnd("a key");
@@ -305,6 +325,12 @@ TEST_F(PlayerOnWeston, ComesUpFullScreenAndEndsOnSigterm) {
   while (shown < 0 && player_->Running() && SteadyClock::now() < end) shown = PictureIn(weston->Shot());
   ASSERT_GE(shown, 0) << "the output is not covered by a picture: " << Describe(weston->Shot()) << "\n"
                       << PlayerLog() << compositor_->Log();
+  // Then the next picture, brought by a transition.
+  int next = shown;
+  const auto later = SteadyClock::now() + std::chrono::seconds(30);
+  while ((next < 0 || next == shown) && player_->Running() && SteadyClock::now() < later) next = PictureIn(weston->Shot());
+  EXPECT_TRUE(next >= 0 && next != shown) << "the picture did not change: " << Describe(weston->Shot());
+  ExpectFramesFromMemory();
   ASSERT_EQ(kill(player_->Pid(), SIGTERM), 0);
   ExpectCleanEnd("SIGTERM");
 }

@@ -30,7 +30,12 @@ void QtImageWidget::SetPixelRatio(double ratio) {
 int QtImageWidget::PixelWidth() const { return ScaleLength(width(), ratio_); }
 int QtImageWidget::PixelHeight() const { return ScaleLength(height(), ratio_); }
 
-void QtImageWidget::RepaintPixels(const Rect& r) { repaint(ToQRect(ScaleOutward(r, 1.0 / ratio_))); }
+void QtImageWidget::RepaintPixels(const Rect& r) {
+  bool shown = false;
+  if (presenter_ != nullptr)
+    image_.ReadScreen(r, [&](const Bitmap32& screen) { shown = presenter_->Present(screen, r, nullptr); });
+  if (!shown) repaint(ToQRect(ScaleOutward(r, 1.0 / ratio_)));
+}
 
 void QtImageWidget::paintEvent(QPaintEvent* event) {
   QPainter painter(this);

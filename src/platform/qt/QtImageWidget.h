@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "gfx/Bitmap32.h"
+#include "platform/FramePresenter.h"
 #include "platform/ScreenPixels.h"
 
 namespace glimmer {
@@ -27,6 +28,9 @@ class QtImageWidget final : public QWidget {
   int PixelHeight() const;
   // Repaints the image pixels in r at once.
   void RepaintPixels(const Rect& r);
+  // Repaints are shown through presenter where it can (nullptr: Qt paints
+  // them). It outlives the widget or is reset first.
+  void SetRepaintPresenter(FramePresenter* presenter) { presenter_ = presenter; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -36,6 +40,7 @@ class QtImageWidget final : public QWidget {
   ScreenPixels& image_;
   QColor color_{Qt::black};
   double ratio_ = 1.0;
+  FramePresenter* presenter_ = nullptr;
 };
 
 // The bitmap's pixels as a QImage, without a copy: valid while bitmap is.

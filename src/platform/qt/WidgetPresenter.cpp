@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "platform/qt/WaylandFramePresenter.h"
 #include "platform/qt/WidgetPresenter.h"
 #include "platform/qt/XcbFramePresenter.h"
 
@@ -55,7 +56,17 @@ class WidgetPresenter final : public FramePresenter {
 
 namespace glimmer {
 
+bool PresenterShowsRepaints() { return QGuiApplication::platformName().startsWith("wayland"); }
+
 std::unique_ptr<FramePresenter> CreateWidgetPresenter(QWidget& widget) {
+  if (PresenterShowsRepaints()) {
+    // The widget's own surface, a subsurface of its window's: Qt keeps
+    // placing it, and the frames go past Qt's buffers.
+    widget.setAttribute(Qt::WA_NativeWindow);
+    widget.winId();
+    QWindow* window = widget.windowHandle();
+    return window != nullptr ? WaylandFramePresenter::Create(*window) : nullptr;
+  }
   if (QGuiApplication::platformName() != "xcb") return nullptr;
   const char* displayName = nullptr;  // $DISPLAY, as Qt's own
 #ifdef GLIMMER_HAVE_X11

@@ -9,11 +9,18 @@ class QWidget;
 
 namespace glimmer {
 
-// Gives widget a native window and a presenter for it; nullptr on other
-// platforms and where the display cannot take frames from shared memory.
-// Frames shown this way pass Qt's backing store by, so widget is repainted
-// whenever its window is exposed instead of showing what Qt last painted.
-// The presenter goes before widget does.
+// Gives widget a native window and a presenter for it (MIT-SHM on X11,
+// wl_shm on Wayland); nullptr on other platforms and where the display
+// cannot take frames from shared memory. On X11 frames shown this way pass
+// Qt's backing store by, so widget is repainted whenever its window is
+// exposed instead of showing what Qt last painted. The presenter goes before
+// widget does.
 std::unique_ptr<FramePresenter> CreateWidgetPresenter(QWidget& widget);
+
+// Whether the widget's repaints go through its presenter too. On Wayland a
+// repaint by Qt commits its whole backing store, older than the frames
+// shown past it, with damage for the repainted part only: a compositor that
+// later redraws the rest would show old pixels there.
+bool PresenterShowsRepaints();
 
 }  // namespace glimmer
