@@ -6,6 +6,11 @@ frame start or final publication), as the median of several runs.
     bench/startup.py [--build DIR] [--player FILE]... [--runs N] [--size WxH]
                      [--items N]...
 
+With --screen it also reads a few pixels of the screen through Xlib until
+the window shows something, and reports that time too: the frame log's line
+is written when the first picture is handed to the window, which may come
+before the window is mapped and painted.
+
 It measures the demo saver (`glimmerbox build --demo`) and, for each
 --items N, a saver of N copies of one 1920x1080 JPEG (default 1000). Each
 --player (default: the build's) gets its own copy of every saver, and their
@@ -13,6 +18,7 @@ runs alternate, so that builds compare in the same run. Needs Xvfb and
 ImageMagick.
 """
 import argparse
+import ctypes
 import os
 import shutil
 import signal
@@ -37,17 +43,54 @@ def start_xvfb(size):
     return xvfb, ":" + display
 
 
-def first_picture_ms(saver, env, log, timeout=30.0):
+class ScreenProbe:
+    """A few pixels of the X screen, read through Xlib (no extra packages)."""
+
+    def __init__(self, display, size):
+        self.x = ctypes.cdll.LoadLibrary("libX11.so.6")
+        self.x.XOpenDisplay.restype = ctypes.c_void_p
+        self.x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        self.x.XDefaultRootWindow.restype = ctypes.c_ulong
+        self.x.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                     ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        self.x.XGetImage.restype = ctypes.c_void_p
+        self.x.XGetPixel.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int]
+        self.x.XGetPixel.restype = ctypes.c_ulong
+        self.x.XDestroyImage.argtypes = [ctypes.c_void_p]
+        self.dpy = self.x.XOpenDisplay(display.encode())
+        if not self.dpy:
+            sys.exit("startup.py: cannot open display %s" % display)
+        self.root = self.x.XDefaultRootWindow(self.dpy)
+        w, h = (int(v) for v in size.split("x"))
+        self.points = [(w // 2, h // 2), (w // 4, h // 4), (3 * w // 4, h // 4), (w // 4, 3 * h // 4),
+                       (3 * w // 4, 3 * h // 4)]
+
+    def pixels(self):
+        out = []
+        for px, py in self.points:
+            image = self.x.XGetImage(self.dpy, self.root, px, py, 1, 1, 0xFFFFFFFF, 2)  # ZPixmap
+            out.append(self.x.XGetPixel(image, 0, 0) if image else None)
+            if image:
+                self.x.XDestroyImage(image)
+        return out
+
+
+def first_picture_ms(saver, env, log, probe=None, timeout=30.0):
+    """(logged, on screen) ms from the start to the first picture; None where not seen."""
     if os.path.exists(log):
         os.remove(log)
+    before = probe.pixels() if probe else None
     start = time.monotonic() * 1000.0  # the player logs CLOCK_MONOTONIC too
     player = subprocess.Popen([saver, "/s"], env=dict(env, GLIMMER_FRAME_LOG=log),
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     shown = None
+    on_screen = None
     deadline = time.monotonic() + timeout
-    while shown is None and time.monotonic() < deadline and player.poll() is None:
-        time.sleep(0.005)
-        if os.path.exists(log):
+    while (shown is None or (probe and on_screen is None)) and time.monotonic() < deadline and player.poll() is None:
+        time.sleep(0.002 if probe else 0.005)
+        if probe and on_screen is None and probe.pixels() != before:
+            on_screen = time.monotonic() * 1000.0 - start
+        if shown is None and os.path.exists(log):
             with open(log) as f:
                 line = f.readline().split()
             if len(line) == 2:
@@ -58,7 +101,20 @@ def first_picture_ms(saver, env, log, timeout=30.0):
     except subprocess.TimeoutExpired:
         player.kill()
         player.wait()
-    return shown
+    if probe:  # the screen as it was, for the next run
+        deadline = time.monotonic() + 10
+        while probe.pixels() != before and time.monotonic() < deadline:
+            time.sleep(0.01)
+    return shown, on_screen
+
+
+def report(what, times):
+    shown = sorted(t for t in times if t is not None)
+    if not shown:
+        return "%s: not seen" % what
+    return "%s median %.1f ms (min %.1f, 90%% %.1f, max %.1f, %d/%d runs)" % (
+        what, statistics.median(shown), shown[0], shown[(len(shown) * 9) // 10 - 1 if len(shown) >= 10 else -1],
+        shown[-1], len(shown), len(times))
 
 
 def main():
@@ -69,6 +125,7 @@ def main():
     p.add_argument("--size", default="1920x1080")
     p.add_argument("--items", type=int, action="append")
     p.add_argument("--picture", help="the JPEG the many-item savers repeat (default: one made here)")
+    p.add_argument("--screen", action="store_true", help="also time the first change of the screen itself")
     a = p.parse_args()
     tool = os.path.join(a.build, "tools/glimmerbox/glimmerbox")
     players = a.player or [os.path.join(a.build, "src/player/glimmerbox-player")]
@@ -99,24 +156,20 @@ def main():
         env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb",
                    XDG_CONFIG_HOME=os.path.join(work, "config"), XDG_DATA_HOME=os.path.join(work, "data"))
         log = os.path.join(work, "frames.log")
+        probe = ScreenProbe(display, a.size) if a.screen else None
         for saver in savers.values():
-            first_picture_ms(saver, env, log)  # warms the file cache and the fonts
+            first_picture_ms(saver, env, log, probe)  # warms the file cache and the fonts
         for kind, _ in kinds:
             times = {k: [] for k in range(len(players))}
             for _ in range(a.runs):
                 for k in range(len(players)):
-                    times[k].append(first_picture_ms(savers[(kind, k)], env, log))
+                    times[k].append(first_picture_ms(savers[(kind, k)], env, log, probe))
             for k, player in enumerate(players):
-                shown = [t for t in times[k] if t is not None]
                 size_mb = os.path.getsize(savers[(kind, k)]) / 1e6
                 what = "%s (%.1f MB) at %s, %s" % (kind, size_mb, a.size, player)
-                if not shown:
-                    print("%s: no picture shown" % what)
-                    continue
-                shown.sort()
-                print("%s: start-up to first picture median %.1f ms (min %.1f, 90%% %.1f, max %.1f, %d/%d runs)"
-                      % (what, statistics.median(shown), shown[0], shown[(len(shown) * 9) // 10 - 1 if len(shown) >= 10 else -1],
-                         shown[-1], len(shown), len(times[k])))
+                print(report("%s: start-up to first picture" % what, [t[0] for t in times[k]]))
+                if probe:
+                    print(report("%s: start-up to the screen's first change" % what, [t[1] for t in times[k]]))
     finally:
         if xvfb is not None:
             xvfb.kill()

@@ -174,6 +174,11 @@ void TSSWindow::FormCreate() {
       LoadPreviewImage();
     } else {
       platform_.Rng.Reseed();
+      // The first slides' frame buffers are faulted in on a worker while
+      // this thread reads the package and paints the background: the frame,
+      // its copy for the image control, and the next slide's frame.
+      constexpr int kStartFrames = 3;
+      Pictures->PrefaultFrames(form_.ClientWidth(), form_.ClientHeight(), kStartFrames);
       BackgroundBitmap = Bitmap32();
       BackgroundPicture.reset();
       if (ReadData(false)) {

@@ -270,7 +270,9 @@ class TSSWindow {
   PreparedSlide TakeSlide(int index);
   void ShowPicture(int index);
   void ShowOnBackground(int index, Bitmap32& frame);
-  void ShowFrameDirectly(const Bitmap32& frame);
+  // On every screen at once. take: the main screen takes the frame's buffer
+  // when it can, and frame then holds the screen's former one.
+  void ShowFrameDirectly(Bitmap32& frame, bool take = false);
   Bitmap32& BackgroundFrame();
   void ShowBackgroundDirectly();
   void ItemFailed(int index, const std::string& why);

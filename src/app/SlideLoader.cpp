@@ -193,7 +193,8 @@ void TSSWindow::ShowPicture(int index) {
   }
   Pictures->GiveBuffer(std::move(slide.Copy));
   if (ShowDirectly) {
-    ShowFrameDirectly(frame);
+    // The composed frame becomes the screen; the screen's buffer goes on.
+    ShowFrameDirectly(frame, true);
     Pictures->GiveBuffer(std::move(frame));
     StartPanZoom();
   } else {
@@ -280,13 +281,18 @@ void TSSWindow::ShowBackgroundDirectly() {
   }
 }
 
-void TSSWindow::ShowFrameDirectly(const Bitmap32& frame) {
-  form_.Image32().CopyRect(frame.BoundsRect(), frame, frame.BoundsRect());
-  if (FrameLogger) FrameLogger->OnShownDirectly();
+void TSSWindow::ShowFrameDirectly(Bitmap32& frame, bool take) {
+  // The second screen first: the main one may take the frame's buffer.
   if (MultiMonitor && SecondImage32 != nullptr) {
     SecondImage32->CopyRect(frame.BoundsRect(), frame, frame.BoundsRect());
     glimmer::CopyRect(SecondImage32->Bitmap, 0, 0, frame, frame.BoundsRect());
   }
+  if (take) {
+    form_.Image32().ShowFrame(frame);
+  } else {
+    form_.Image32().CopyRect(frame.BoundsRect(), frame, frame.BoundsRect());
+  }
+  if (FrameLogger) FrameLogger->OnShownDirectly();
 }
 
 void TSSWindow::ShowOnBackground(int index, Bitmap32& frame) {

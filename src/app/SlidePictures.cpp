@@ -1,6 +1,7 @@
 #include "app/SlidePictures.h"
 
 #include <stdexcept>
+#include <system_error>
 #include <utility>
 
 #include "slides/Fitting.h"
@@ -27,13 +28,12 @@ struct SlideWorkspace {
     }
     return Background;
   }
-  // The window's own painting of the plan's background, taken instead of a
-  // first paint of ours: the same paint on a fresh buffer of the same size.
-  void Seed(const Bitmap32& painted, const SlidePlan& plan) {
-    if (Painted || plan.RenewBackground || !painted.HasSize(plan.FrameWidth, plan.FrameHeight)) return;
-    Background.SetSizeUninit(plan.FrameWidth, plan.FrameHeight);
-    CopyRect(Background, 0, 0, painted, painted.BoundsRect());
-    Painted = true;
+  // Whether the window's own painting of the plan's background can stand in
+  // for a first paint of ours (the same paint at the same size), as it is:
+  // the first slide is then composed without a background of our own, which
+  // a later job paints on the worker.
+  bool SameAsFirstPaint(const Bitmap32& painted, const SlidePlan& plan) const {
+    return !Painted && !plan.RenewBackground && painted.HasSize(plan.FrameWidth, plan.FrameHeight);
   }
 };
 
@@ -53,11 +53,26 @@ struct SlideJob {
   bool FromCache = false;
   PictureRequest Request;
   std::shared_ptr<SlideWorkspace> Workspace;
+  const Bitmap32* Background = nullptr;  // instead of the workspace's (main thread only)
   Bitmap32 Frame;
   Bitmap32 Copy;
 };
 
 }  // namespace
+
+SlidePictures::~SlidePictures() {
+  if (prefault_.joinable()) prefault_.join();
+}
+
+void SlidePictures::PrefaultFrames(int width, int height, int count) {
+  if (!prefetcher_.Threaded() || prefault_.joinable() || width <= 0 || height <= 0) return;
+  const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * sizeof(Pixel);
+  try {
+    prefault_ = std::thread([bytes, count] { PrefaultPixelMemory(bytes, count); });
+  } catch (const std::system_error&) {
+    // Only a head start: the buffers are faulted in where they are used.
+  }
+}
 
 void SlidePictures::Reset(const std::string& exePath, const Package& pkg, uint64_t budgetBytes, int frameWidth,
                           int frameHeight, const Bitmap32* backgroundPicture) {
@@ -131,7 +146,7 @@ PreparedSlide RunSlideJob(SlideJob& job) {
   }
   if (!target) return out;  // placed on the main thread, then composed
   SlideDescription slide;
-  slide.Background.Start = &job.Workspace->BackgroundFor(plan);
+  slide.Background.Start = job.Background != nullptr ? job.Background : &job.Workspace->BackgroundFor(plan);
   slide.Picture = &out.Picture->Picture();
   slide.Mask = out.Picture->Mask();
   slide.Target = *target;
@@ -247,8 +262,9 @@ PreparedSlide SlidePictures::ComposeNow(const SlidePlan& plan, std::shared_ptr<c
                                         const Bitmap32* paintedBackground) {
   if (!workspace_) throw ItemFailure("no package");
   prefetcher_.Wait();  // the workspace serves one job at a time
-  if (paintedBackground != nullptr) workspace_->Seed(*paintedBackground, plan);
   SlideJob job;
+  if (paintedBackground != nullptr && workspace_->SameAsFirstPaint(*paintedBackground, plan))
+    job.Background = paintedBackground;
   job.Plan = plan;
   job.Picture = std::move(picture);
   job.FromCache = true;

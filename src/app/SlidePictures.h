@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/PicturePreparation.h"
@@ -56,6 +57,14 @@ struct SlideWorkspace;
 class SlidePictures {
  public:
   explicit SlidePictures(bool threaded) : prefetcher_(threaded) {}
+  ~SlidePictures();
+  SlidePictures(const SlidePictures&) = delete;
+  SlidePictures& operator=(const SlidePictures&) = delete;
+
+  // Threaded: faults in count frame buffers of this size on a worker, for
+  // the first slides to take instead of fresh memory (see
+  // PrefaultPixelMemory), while the caller goes on. Once per run.
+  void PrefaultFrames(int width, int height, int count);
 
   // A new run: the package's items, the cache budget, the frame size and the
   // background picture (copied: the worker paints with it).
@@ -94,7 +103,7 @@ class SlidePictures {
   std::optional<PreparedSlide> TakeSlide(int index, int stretch);
   // Composes a placed slide on the calling thread. paintedBackground, when
   // given, is the plan's background as the window painted it at the frame's
-  // size; a background not painted yet is copied from it.
+  // size; while no job has painted one, the slide is composed on it.
   PreparedSlide ComposeNow(const SlidePlan& plan, std::shared_ptr<const PreparedPicture> picture,
                            const Bitmap32* paintedBackground = nullptr);
   // A screen-size buffer that is free again.
@@ -126,6 +135,7 @@ class SlidePictures {
   std::shared_ptr<SizedPicture> scratch_ = std::make_shared<SizedPicture>();
   std::shared_ptr<SlideWorkspace> workspace_;
   size_t lastPreparedBytes_ = 0;
+  std::thread prefault_;
 };
 
 }  // namespace glimmer

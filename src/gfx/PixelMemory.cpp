@@ -5,9 +5,12 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <mutex>
 #include <new>
 #include <unordered_map>
+#include <vector>
 
 namespace glimmer {
 
@@ -33,7 +36,7 @@ int MoveIntoMemoryFile(void* base, size_t bytes) {
     if (ok) done += static_cast<size_t>(n);
   }
   // Replaces the anonymous pages in one step; the address stays.
-  if (ok) ok = mmap(base, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, fd, 0) != MAP_FAILED;
+  if (ok) ok = mmap(base, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED | MAP_POPULATE, fd, 0) != MAP_FAILED;
   if (!ok) {
     close(fd);
     return -1;
@@ -41,13 +44,70 @@ int MoveIntoMemoryFile(void* base, size_t bytes) {
   return fd;
 }
 
-// The live mapped blocks by base address. Never destroyed: bitmaps with
-// static lifetime free their blocks after main.
+// A fresh mapping whose page tables are filled in one system call: its
+// first writes then take no page fault each. nullptr when refused.
+void* MapFresh(size_t bytes) {
+  void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+  return p == MAP_FAILED ? nullptr : p;
+}
+
+// A freed block kept for reuse; Zero while nothing has written it.
+struct KeptBlock {
+  void* Base = nullptr;
+  size_t Bytes = 0;
+  bool Zero = false;
+};
+
+// The live mapped blocks by base address, and the freed ones kept. Never
+// destroyed: bitmaps with static lifetime free their blocks after main.
 class BlockRegistry {
  public:
   static BlockRegistry& Get() {
     static BlockRegistry* registry = new BlockRegistry;
     return *registry;
+  }
+
+  BlockRegistry() {
+    // Never grows afterwards, so that keeping a block cannot throw.
+    kept_.reserve(pixel_memory::kKeptBytes / pixel_memory::kMappedBytes);
+  }
+
+  // The newest kept block of exactly bytes, taken out; Base null for none.
+  KeptBlock TakeKept(size_t bytes) {
+    std::lock_guard lock(mutex_);
+    for (auto it = kept_.rbegin(); it != kept_.rend(); ++it) {
+      if (it->Bytes != bytes) continue;
+      const KeptBlock block = *it;
+      kept_.erase(std::next(it).base());
+      keptBytes_ -= bytes;
+      return block;
+    }
+    return {};
+  }
+  // Keeps block, making room by unmapping the oldest kept blocks when
+  // evict allows it; false when it does not fit (the caller unmaps it).
+  bool Keep(const KeptBlock& block, bool evict) noexcept {
+    if (block.Bytes > pixel_memory::kKeptBytes) return false;
+    for (;;) {
+      KeptBlock oldest;
+      {
+        std::lock_guard lock(mutex_);
+        if (keptBytes_ + block.Bytes <= pixel_memory::kKeptBytes) {
+          kept_.push_back(block);
+          keptBytes_ += block.Bytes;
+          return true;
+        }
+        if (!evict || kept_.empty()) return false;
+        oldest = kept_.front();
+        kept_.erase(kept_.begin());
+        keptBytes_ -= oldest.Bytes;
+      }
+      munmap(oldest.Base, oldest.Bytes);  // outside the lock: it takes a while
+    }
+  }
+  size_t KeptBytes() {
+    std::lock_guard lock(mutex_);
+    return keptBytes_;
   }
 
   void Add(void* base, size_t bytes) {
@@ -103,6 +163,8 @@ class BlockRegistry {
   std::mutex mutex_;
   std::unordered_map<const void*, MappedBlock> blocks_;
   uint64_t lastId_ = 0;
+  std::vector<KeptBlock> kept_;  // oldest first
+  size_t keptBytes_ = 0;
 };
 
 }  // namespace
@@ -114,9 +176,16 @@ void* AllocatePixelMemory(size_t bytes) {
     if (p == nullptr && bytes > 0) throw std::bad_alloc();
     return p;
   }
-  void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (p == MAP_FAILED) throw std::bad_alloc();
-  BlockRegistry::Get().Add(p, bytes);
+  BlockRegistry& registry = BlockRegistry::Get();
+  const KeptBlock kept = registry.TakeKept(bytes);
+  void* p = kept.Base;
+  if (p == nullptr) {
+    p = MapFresh(bytes);
+    if (p == nullptr) throw std::bad_alloc();
+  } else if (!kept.Zero) {
+    std::memset(p, 0, bytes);
+  }
+  registry.Add(p, bytes);
   return p;
 }
 
@@ -127,10 +196,34 @@ void FreePixelMemory(void* p, size_t bytes) noexcept {
     return;
   }
   // Out of the registry before the address can be mapped again.
-  const int fd = BlockRegistry::Get().Remove(p);
+  BlockRegistry& registry = BlockRegistry::Get();
+  const int fd = registry.Remove(p);
+  // A shared block may still be read by another process through its file.
+  if (fd < 0 && registry.Keep(KeptBlock{p, bytes, false}, true)) return;
   munmap(p, bytes);
   if (fd >= 0) close(fd);
 }
+
+int PrefaultPixelMemory(size_t bytes, int count) {
+  if (bytes < pixel_memory::kMappedBytes) return 0;
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  int kept = 0;
+  for (; kept < count; ++kept) {
+    void* p = MapFresh(bytes);
+    if (p == nullptr) break;
+    // Filled page tables are not enough: under a hypervisor the first write
+    // of each page still traps. A zero written keeps the block zero.
+    volatile char* bytesOf = static_cast<volatile char*>(p);
+    for (size_t at = 0; at < bytes; at += page) bytesOf[at] = 0;
+    if (!BlockRegistry::Get().Keep(KeptBlock{p, bytes, true}, false)) {
+      munmap(p, bytes);
+      break;
+    }
+  }
+  return kept;
+}
+
+size_t KeptPixelBytes() { return BlockRegistry::Get().KeptBytes(); }
 
 std::optional<SharedPixelBlock> SharePixelBlock(const void* base) { return BlockRegistry::Get().Share(base); }
 

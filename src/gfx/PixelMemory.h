@@ -17,14 +17,33 @@ namespace pixel_memory {
 // start-up three times slower and stalled transition starts by 100 ms.
 // Low enough for a 1920 x 1080 screen, so that it can be made shareable.
 inline constexpr size_t kMappedBytes = size_t{4} << 20;
+// Freed mapped blocks kept for the next block of the same size, up to this
+// many bytes in all (four 3840 x 2160 frames). Memory given back to the
+// system costs a page fault per 4 KB page when it is mapped again, on some
+// virtual machines about 90 ms for one such frame; a kept block is only
+// cleared.
+inline constexpr size_t kKeptBytes = size_t{128} << 20;
 }  // namespace pixel_memory
 
-// Screen-size and photo-size blocks are mapped from the system; smaller
-// blocks come from calloc. Throws std::bad_alloc.
+// Screen-size and photo-size blocks are mapped from the system, with their
+// page tables filled at once (one fault per page costs more than the whole
+// fill), or taken from the freed blocks kept; smaller blocks come from
+// calloc. Zeroed. Throws std::bad_alloc.
 void* AllocatePixelMemory(size_t bytes);
 
-// bytes as given to AllocatePixelMemory.
+// bytes as given to AllocatePixelMemory. A mapped block that was never
+// shared is kept for reuse while the kept blocks stay within kKeptBytes.
 void FreePixelMemory(void* p, size_t bytes) noexcept;
+
+// Maps count blocks of bytes, touches every page of them and keeps them for
+// the next allocations of that size (within kKeptBytes): a worker can take
+// the page faults of buffers the start-up will need while another thread
+// waits for the window system. Blocks below the mapped size are left alone.
+// Returns how many blocks it kept.
+int PrefaultPixelMemory(size_t bytes, int count);
+
+// Bytes of the freed blocks kept for reuse (tests, measurements).
+size_t KeptPixelBytes();
 
 // A block whose memory another process can map through its file.
 struct SharedPixelBlock {

@@ -168,6 +168,26 @@ void TImage32::CopyRect(const Rect& dstRect, const Bitmap32& src, const Rect& sr
   Present(changed);
 }
 
+void TImage32::ShowFrame(Bitmap32& frame) {
+  Rect changed;
+  {
+    std::lock_guard lock(channel_->mutex);
+    if (viewWidth_ <= 0 || viewHeight_ <= 0) return;
+    if (!frame.HasSize(viewWidth_, viewHeight_) || channel_->pending || heldScreen_) {
+      changed = ChangeScreenLocked([&](Bitmap32& screen) {
+        glimmer::CopyRect(screen, 0, 0, frame, frame.BoundsRect());
+        return frame.BoundsRect();
+      });
+    } else {
+      TakeReservedSnapshot();
+      ++changes_;
+      std::swap(screen_, frame);
+      changed = screen_.BoundsRect();
+    }
+  }
+  Present(changed);
+}
+
 void TImage32::PublishChange(MainThreadInvoker& invoker, const std::function<Rect(Bitmap32&)>& change) {
   // Made before anything is locked or marked: if it cannot be made or
   // posted, no presentation is left pending.

@@ -40,6 +40,13 @@ class TImage32 final : public TransTarget, public ScreenPixels {
   // Shows Bitmap: copies it to the screen at (0, 0).
   void Repaint();
 
+  // Shows frame as the whole screen, main thread only: a frame of the view's
+  // size becomes the screen without a copy, and the screen's former buffer
+  // (perhaps empty) comes back in frame; any other frame is copied, and
+  // frame stays as it was. Copied too while the window system may still be
+  // reading the screen.
+  void ShowFrame(Bitmap32& frame);
+
   // TransTarget: drawing on the screen, main thread only.
   void CopyRect(const Rect& dstRect, const Bitmap32& src, const Rect& srcRect) override;
   void Snapshot(Bitmap32& out, int width, int height) override;

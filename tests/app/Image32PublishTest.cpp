@@ -349,6 +349,45 @@ TEST(Image32Publish, APresenterHoldsTheWorkerUntilTheFrameHasBeenRead) {
   image.SetPresenter(nullptr);
 }
 
+// A frame shown directly from the main thread becomes the screen without a
+// copy and is presented; a frame of another size, or one shown while the
+// window system may still read the screen, is copied and stays the caller's.
+TEST(Image32Publish, AFrameShownDirectlyBecomesTheScreen) {
+  HoldingInvoker invoker;
+  HeldPresenter presenter;
+  TImage32 image;
+  std::vector<Rect> presented;
+  image.OnPresent = [&](const Rect& r) { presented.push_back(r); };
+  image.SetViewSize(8, 8);
+  Bitmap32 frame = Pattern(8, 8, 1);
+  const Pixel* drawn = frame.Bits();
+  image.ShowFrame(frame);
+  EXPECT_EQ(image.Screen().Bits(), drawn);
+  EXPECT_EQ(image.Screen(), Pattern(8, 8, 1));
+  EXPECT_EQ(frame.CapacityBytes(), 0u) << "no screen was there before";
+  EXPECT_EQ(presented, (std::vector<Rect>{SizeRect(8, 8)}));
+
+  Bitmap32 smaller = Pattern(6, 6, 2);
+  image.ShowFrame(smaller);
+  EXPECT_EQ(image.Screen().Bits(), drawn);
+  EXPECT_EQ(image.Screen().At(5, 5), Pattern(6, 6, 2).At(5, 5));
+  EXPECT_EQ(image.Screen().At(7, 7), Pattern(8, 8, 1).At(7, 7));
+  EXPECT_EQ(smaller, Pattern(6, 6, 2));
+
+  image.SetPresenter(&presenter);
+  image.Publish(invoker, Rect{0, 0, 4, 4}, Pattern(8, 8, 3), Rect{0, 0, 4, 4});
+  invoker.ProcessPending();
+  ASSERT_EQ(presenter.Reads.size(), 1u);
+  Bitmap32 whileRead = Pattern(8, 8, 4);
+  const Pixel* other = whileRead.Bits();
+  image.ShowFrame(whileRead);
+  EXPECT_EQ(image.Screen().Bits(), drawn) << "the buffer being read stays the screen";
+  EXPECT_EQ(image.Screen(), Pattern(8, 8, 4));
+  EXPECT_EQ(whileRead.Bits(), other);
+  presenter.Reads[0]();
+  image.SetPresenter(nullptr);
+}
+
 int argc = 1;
 char name[] = "app_tests";
 char* argv[] = {name, nullptr};

@@ -6,6 +6,7 @@
 #include "app/SlidePictures.h"
 #include "package/PackageReader.h"
 #include "slides/Background.h"
+#include "slides/Fitting.h"
 
 namespace glimmer::testing {
 namespace {
@@ -70,6 +71,31 @@ TEST_F(FirstSlide, ThePaintedBackgroundIsTakenOnlyWhereItIsThePlansPaint) {
     const Bitmap32 frame = Compose(plan, &painted);
     EXPECT_EQ(frame.At(0, 0) == marker, c.taken) << c.what;
   }
+}
+
+// The next slide's picture, prepared after the cache made room for it, is
+// scaled into the memory of the picture it evicted.
+TEST(SlidePictureMemory, APicturePreparedAfterAnEvictionTakesTheEvictedPicturesMemory) {
+  constexpr int kW = 1024, kH = 1112;  // fitted pictures of mapped size
+  const std::string path = WritePackageFile(PicturePackage(2));
+  const Package pkg = ReadPackage(path);
+  SlidePictures pictures(false);
+  pictures.Reset(path, pkg, static_cast<uint64_t>(kW) * kH * 4, kW, kH, nullptr);
+  const Pixel* first = pictures.Get(0, kFitStretch)->Picture().Bits();
+  ASSERT_TRUE(pictures.Cached(0));
+  SlidePlan plan;
+  plan.Index = 1;
+  plan.Stretch = kFitStretch;
+  plan.FrameWidth = kW;
+  plan.FrameHeight = kH;
+  const size_t keptBefore = KeptPixelBytes();
+  pictures.PrepareSlide(plan);
+  EXPECT_FALSE(pictures.Cached(0)) << "room made before the preparation";
+  EXPECT_EQ(KeptPixelBytes(), keptBefore + static_cast<size_t>(kW) * kH * 4) << "its memory kept for reuse";
+  const std::optional<PreparedSlide> slide = pictures.TakeSlide(1, kFitStretch);
+  ASSERT_TRUE(slide.has_value());
+  ASSERT_TRUE(slide->Picture->Picture().HasSize(kW, kH));
+  EXPECT_EQ(slide->Picture->Picture().Bits(), first);
 }
 
 }  // namespace

@@ -100,6 +100,66 @@ TEST(PixelMemoryTest, FreedBlockIsForgottenAndIdsAreNotReused) {
   EXPECT_EQ(DuplicatePixelBlockFd(again.Bits(), id), -1);
 }
 
+// A freed block is the next block of its size, cleared; a block of another
+// size never takes it.
+TEST(PixelMemoryTest, AFreedBlockComesBackClearedForTheNextBitmapOfItsSize) {
+  constexpr int kOddH = kH + 100;  // sizes no other test frees
+  const size_t bytes = static_cast<size_t>(kW) * kOddH * 4;
+  const size_t keptBefore = KeptPixelBytes();
+  const Pixel* base = nullptr;
+  {
+    Bitmap32 b(kW, kOddH);
+    Paint(b, 0xFF000000u);
+    base = b.Bits();
+  }
+  EXPECT_EQ(KeptPixelBytes(), keptBefore + bytes);
+  Bitmap32 other(kW, kOddH + 1);
+  EXPECT_NE(other.Bits(), base);
+  Bitmap32 again(kW, kOddH);
+  EXPECT_EQ(again.Bits(), base);
+  EXPECT_EQ(KeptPixelBytes(), keptBefore);
+  for (int y = 0; y < kOddH; y += 3)
+    for (int x = 0; x < kW; x += 7) ASSERT_EQ(again.At(x, y), 0u) << x << "," << y;
+}
+
+// A shared block may still be read by another process: it is given back.
+TEST(PixelMemoryTest, ASharedBlockIsNotKept) {
+  const size_t keptBefore = KeptPixelBytes();
+  {
+    Bitmap32 b(kW, kH + 200);
+    ASSERT_TRUE(SharePixelBlock(b.Bits()).has_value());
+  }
+  EXPECT_EQ(KeptPixelBytes(), keptBefore);
+}
+
+// Blocks faulted in ahead are zero and serve the next allocations of their
+// size; kept blocks never exceed their bound, the newest staying.
+TEST(PixelMemoryTest, PrefaultedBlocksServeTheNextAllocationsAndKeptBytesStayBounded) {
+  constexpr int kOddH = kH + 300;
+  const size_t bytes = static_cast<size_t>(kW) * kOddH * 4;
+  const size_t keptBefore = KeptPixelBytes();
+  ASSERT_EQ(PrefaultPixelMemory(bytes, 2), 2);
+  EXPECT_EQ(KeptPixelBytes(), keptBefore + 2 * bytes);
+  EXPECT_EQ(PrefaultPixelMemory(4096, 2), 0) << "small blocks come from calloc";
+  {
+    Bitmap32 a(kW, kOddH), b(kW, kOddH);
+    EXPECT_EQ(KeptPixelBytes(), keptBefore);
+    for (int y = 0; y < kOddH; y += 5) ASSERT_EQ(a.At(y % kW, y) | b.At(kW - 1 - y % kW, y), 0u);
+  }
+
+  constexpr int kBigH = 12 * 1024;  // 48 MiB: three exceed the bound
+  const Pixel* newest = nullptr;
+  {
+    std::vector<Bitmap32> big(3);
+    for (Bitmap32& b : big) b.SetSizeUninit(kW, kBigH);
+    newest = big.back().Bits();
+  }  // freed front to back
+  EXPECT_LE(KeptPixelBytes(), pixel_memory::kKeptBytes);
+  Bitmap32 again(kW, kBigH);
+  EXPECT_EQ(again.Bits(), newest);
+  EXPECT_EQ(PrefaultPixelMemory(pixel_memory::kKeptBytes, 1), 0) << "nothing kept is given up for a prefault";
+}
+
 // Workers allocate, share and free their bitmaps at the same time.
 TEST(PixelMemoryTest, BlocksOfSeveralThreadsAreSharedEachWithItsOwnPixels) {
   std::vector<std::thread> threads;

@@ -64,6 +64,22 @@ TEST(PictureCache, NeverExceedsItsBudgetAndCountsMasks) {
   }
 }
 
+// Room made for a picture about to be prepared gives the memory of the
+// picture it evicts to the next picture of that size: no fresh pages.
+TEST(PictureCache, AnEvictedPicturesMemoryServesTheNextPictureOfItsSize) {
+  constexpr int kW = 1024, kH = 1111;  // mapped blocks, a size no other test frees
+  const size_t bytes = static_cast<size_t>(kW) * kH * 4;
+  PictureCache cache(bytes);
+  const Pixel* evicted = cache.Insert(0, Picture(kW, kH))->Picture().Bits();
+  const size_t keptBefore = KeptPixelBytes();
+  cache.Reserve(bytes);
+  EXPECT_FALSE(cache.Contains(0));
+  EXPECT_EQ(KeptPixelBytes(), keptBefore + bytes) << "kept, not given back to the system";
+  const PreparedPicture next = Picture(kW, kH);
+  EXPECT_EQ(next.Picture().Bits(), evicted);
+  EXPECT_EQ(next.Picture().At(kW - 1, kH - 1), 0u);
+}
+
 // The size a picture is prepared at is that of the rectangle it is drawn
 // into, whatever the random modes draw.
 TEST(PictureTargetSize, IsTheSizeOfTheTargetRectangleInEveryMode) {
