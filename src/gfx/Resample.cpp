@@ -9,6 +9,7 @@
 
 #include "gfx/Arith.h"
 #include "gfx/PixelMath.h"
+#include "gfx/RowBands.h"
 
 namespace glimmer {
 
@@ -319,9 +320,11 @@ void LinearScaler::ScaleRowWith(int y, Pixel* out) {
 template void LinearScaler::ScaleRowWith<true>(int, Pixel*);
 template void LinearScaler::ScaleRowWith<false>(int, Pixel*);
 
-void DrawScaled(Bitmap32& dst, const Rect& dstRect, const Bitmap32& src, ScaleMode mode) {
-  if (dst.Empty() || src.Empty() || dstRect.IsEmpty()) return;
-  LinearScaler scaler(src, dstRect, dst.BoundsRect());
+namespace {
+
+// DrawScaled restricted to the destination pixels in clip.
+void DrawScaledIn(Bitmap32& dst, const Rect& dstRect, const Bitmap32& src, ScaleMode mode, const Rect& clip) {
+  LinearScaler scaler(src, dstRect, clip);
   const Rect& v = scaler.Visible();
   if (v.IsEmpty()) return;
   const int n = v.Width();
@@ -363,6 +366,23 @@ void DrawScaled(Bitmap32& dst, const Rect& dstRect, const Bitmap32& src, ScaleMo
       }
     }
   }
+}
+
+}  // namespace
+
+void DrawScaled(Bitmap32& dst, const Rect& dstRect, const Bitmap32& src, ScaleMode mode, RowBands* bands) {
+  if (dst.Empty() || src.Empty() || dstRect.IsEmpty()) return;
+  const Rect bounds = dst.BoundsRect();
+  const Rect visible = Intersect(dstRect, bounds);
+  if (bands == nullptr || bands->Threads() == 1 || visible.IsEmpty()) {
+    DrawScaledIn(dst, dstRect, src, mode, bounds);
+    return;
+  }
+  // Each band has its own scaler: a destination pixel's weights do not
+  // depend on the clip, so the bands together draw what one scaler would.
+  bands->Run(visible.Top, visible.Bottom, [&](int top, int bottom) {
+    DrawScaledIn(dst, dstRect, src, mode, Rect{bounds.Left, top, bounds.Right, bottom});
+  });
 }
 
 }  // namespace glimmer
