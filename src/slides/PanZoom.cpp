@@ -38,7 +38,8 @@ CropRect PanZoomAt(const PanZoomPath& path, double t) {
 }
 
 double PanZoomFrameCost(double estimateMs, double frameMs) {
-  return std::max(frameMs, estimateMs + (frameMs - estimateMs) / 8);
+  frameMs = std::min<double>(frameMs, 2 * kPanZoomSlowestPeriodMs);
+  return estimateMs + (frameMs - estimateMs) / (frameMs > estimateMs ? 2 : 8);
 }
 
 uint32_t NextPanZoomPeriod(uint32_t periodMs, double costMs) {

@@ -39,8 +39,10 @@ CropRect PanZoomAt(const PanZoomPath& path, double t);
 inline constexpr uint32_t kPanZoomPeriodMs = 16;
 inline constexpr uint32_t kPanZoomSlowestPeriodMs = 8 * kPanZoomPeriodMs;
 // The cost of a frame (drawing it and handing it to the screen) as the
-// drift goes: it follows a dearer frame at once and a cheaper one slowly,
-// so that one quick frame does not bring the rate back up.
+// drift goes: it follows a dearer frame by half the difference and a
+// cheaper one by an eighth, so that neither one stall (the next picture
+// being decoded beside it) nor one quick frame moves the rate far; a stall
+// counts as two of the slowest periods at most.
 double PanZoomFrameCost(double estimateMs, double frameMs);
 // The period to keep from now on, given the one kept so far and the cost
 // estimate: raised as soon as frames no longer fit with some room, lowered

@@ -153,12 +153,18 @@ TEST(PanZoomPacing, ThePeriodFollowsWhatFramesCost) {
       {16, 1000, kPanZoomSlowestPeriodMs}, {kPanZoomSlowestPeriodMs, 1000, kPanZoomSlowestPeriodMs},
   };
   for (const Case& c : cases) EXPECT_EQ(NextPanZoomPeriod(c.period, c.cost), c.next) << c.period << " " << c.cost;
-  // A dearer frame counts at once, a cheaper one by an eighth.
-  EXPECT_EQ(PanZoomFrameCost(10, 30), 30);
+  // A dearer frame counts by half, a cheaper one by an eighth, a stall as
+  // two of the slowest periods.
+  EXPECT_EQ(PanZoomFrameCost(10, 30), 20);
   EXPECT_EQ(PanZoomFrameCost(30, 14), 28);
-  double cost = 30;
+  EXPECT_EQ(PanZoomFrameCost(0, 5000), kPanZoomSlowestPeriodMs);
+  double cost = 0;
+  for (int i = 0; i < 10; ++i) cost = PanZoomFrameCost(cost, 30);
+  EXPECT_GT(cost, 29.9);
+  EXPECT_EQ(NextPanZoomPeriod(16, cost), 48);
   for (int i = 0; i < 40; ++i) cost = PanZoomFrameCost(cost, 8);
   EXPECT_LT(cost, 8.5);
+  EXPECT_EQ(NextPanZoomPeriod(48, cost), 16);
 }
 
 }  // namespace
