@@ -39,7 +39,7 @@ CropRect PanZoomAt(const PanZoomPath& path, double t) {
 
 double PanZoomFrameCost(double estimateMs, double frameMs) {
   frameMs = std::min<double>(frameMs, 2 * kPanZoomSlowestPeriodMs);
-  return estimateMs + (frameMs - estimateMs) / (frameMs > estimateMs ? 2 : 8);
+  return estimateMs + (frameMs - estimateMs) / (frameMs > estimateMs ? 2 : 4);
 }
 
 uint32_t NextPanZoomPeriod(uint32_t periodMs, double costMs) {

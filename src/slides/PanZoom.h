@@ -40,7 +40,7 @@ inline constexpr uint32_t kPanZoomPeriodMs = 16;
 inline constexpr uint32_t kPanZoomSlowestPeriodMs = 8 * kPanZoomPeriodMs;
 // The cost of a frame (drawing it and handing it to the screen) as the
 // drift goes: it follows a dearer frame by half the difference and a
-// cheaper one by an eighth, so that neither one stall (the next picture
+// cheaper one by a quarter, so that neither one stall (the next picture
 // being decoded beside it) nor one quick frame moves the rate far; a stall
 // counts as two of the slowest periods at most.
 double PanZoomFrameCost(double estimateMs, double frameMs);

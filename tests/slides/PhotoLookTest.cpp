@@ -153,10 +153,10 @@ TEST(PanZoomPacing, ThePeriodFollowsWhatFramesCost) {
       {16, 1000, kPanZoomSlowestPeriodMs}, {kPanZoomSlowestPeriodMs, 1000, kPanZoomSlowestPeriodMs},
   };
   for (const Case& c : cases) EXPECT_EQ(NextPanZoomPeriod(c.period, c.cost), c.next) << c.period << " " << c.cost;
-  // A dearer frame counts by half, a cheaper one by an eighth, a stall as
+  // A dearer frame counts by half, a cheaper one by a quarter, a stall as
   // two of the slowest periods.
   EXPECT_EQ(PanZoomFrameCost(10, 30), 20);
-  EXPECT_EQ(PanZoomFrameCost(30, 14), 28);
+  EXPECT_EQ(PanZoomFrameCost(30, 14), 26);
   EXPECT_EQ(PanZoomFrameCost(0, 5000), kPanZoomSlowestPeriodMs);
   double cost = 0;
   for (int i = 0; i < 10; ++i) cost = PanZoomFrameCost(cost, 30);
