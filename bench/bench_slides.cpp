@@ -1,10 +1,13 @@
-// Composition of a large picture into full-HD and 4K frames, and the
-// background gradient styles at 4K.
+// Composition of a large picture into full-HD and 4K frames, the
+// background gradient styles at 4K, and a pan-and-zoom frame at 4K on one
+// and on several threads.
 #include <benchmark/benchmark.h>
 
 #include "gfx/Bitmap32.h"
+#include "gfx/RowBands.h"
 #include "slides/Background.h"
 #include "slides/Fitting.h"
+#include "slides/PanZoom.h"
 
 namespace {
 
@@ -58,6 +61,20 @@ void BM_PaintGradient(benchmark::State& state) {
   state.SetLabel("GradientStyle " + std::to_string(style));
 }
 BENCHMARK(BM_PaintGradient)->DenseRange(1, 8)->Unit(benchmark::kMillisecond);
+
+void BM_PanZoomFrame(benchmark::State& state) {
+  const int threads = static_cast<int>(state.range(0));
+  const Bitmap32 slide = MakePicture(3840, 2160);
+  Bitmap32 frame(3840, 2160);
+  RowBands bands(threads);
+  const PanZoomPath path = MakePanZoomPath(60, slide.Width(), slide.Height(), PanZoomSeed(0));
+  for (auto _ : state) {
+    DrawCrop(frame, slide, PanZoomAt(path, 0.5), &bands);
+    benchmark::DoNotOptimize(frame.Bits());
+  }
+  state.SetLabel(std::to_string(threads) + " thread(s)");
+}
+BENCHMARK(BM_PanZoomFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

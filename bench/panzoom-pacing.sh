@@ -3,13 +3,15 @@
 # at SIZE, 4 s each, run for RUN_SECONDS with PanZoom 0 and then PANZOOM.
 # Prints the player's CPU per second of the run for each, and for the pan
 # and zoom run the spacing of its drift frames (GLIMMER_FRAME_LOG): median,
-# the longest gap, and how many came later than two periods (32 ms).
+# the longest gap, and how many came later than two of the periods the
+# drift kept (16 ms, or a multiple where frames cost more).
 #   bench/panzoom-pacing.sh [BUILD_DIR]        (needs Xvfb and ImageMagick)
-# Environment: SIZE (default 3840x2160), PANZOOM (60), RUN_SECONDS (14).
+# Environment: SIZE (default 3840x2160), PANZOOM (60), RUN_SECONDS (14),
+# TOOL (the glimmerbox that builds the saver with the player it finds).
 set -euo pipefail
 build=${1:-build}
 size=${SIZE:-3840x2160}
-tool=$build/tools/glimmerbox/glimmerbox
+tool=${TOOL:-$build/tools/glimmerbox/glimmerbox}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/pics"
@@ -39,13 +41,16 @@ for strength in 0 "${PANZOOM:-60}"; do
   wait $pid 2>/dev/null || true
   awk -v cpu="$cpu" -v start="$start" -v up="$uptime" -v hz="$ticks" -v s="$strength" -v size="$size" \
     'BEGIN { wall = up - start / hz; printf "PanZoom %s at %s: player CPU %.0f ms per second (%.1f s of CPU in %.1f s)\n", s, size, 1000 * cpu / hz / wall, cpu / hz, wall }'
-  # Drift frames in runs: a transition's frames or a slide shown in between start a new run.
-  awk '$1 == "drift" { if (have) print $2 - last; last = $2; have = 1; next } { have = 0 }' "$log" | sort -n >"$work/gaps"
+  # Drift frames in runs: a transition's frames or a slide shown in between
+  # start a new run. Each drift line names the period its frame kept to.
+  awk '$1 == "drift" { if (have) print $2 - last, ($3 == "" ? 16 : $3); last = $2; have = 1; next } { have = 0 }' "$log" |
+    sort -n >"$work/gaps"
   frames=$(grep -c '^drift' "$log" || true)
   if [ "$frames" -eq 0 ]; then
     echo "PanZoom $strength: no drift frames"
   else
-    awk -v s="$strength" -v frames="$frames" '{ g[NR] = $1; if ($1 > 32) late++ }
-      END { printf "PanZoom %s: %d drift frames, spacing median %.1f ms, longest %.1f ms, %d later than 32 ms\n", s, frames, g[int((NR + 1) / 2)], g[NR], late }' "$work/gaps"
+    sort -n -k2 "$work/gaps" | awk '{ p[NR] = $2 } END { print p[int((NR + 1) / 2)] }' >"$work/period"
+    awk -v s="$strength" -v frames="$frames" -v period="$(cat "$work/period")" '{ g[NR] = $1; if ($1 > 2 * $2) late++ }
+      END { printf "PanZoom %s: %d drift frames, period median %d ms, spacing median %.1f ms, longest %.1f ms, %d later than 2 periods\n", s, frames, period, g[int((NR + 1) / 2)], g[NR], late }' "$work/gaps"
   fi
 done

@@ -16,9 +16,9 @@ void PanZoomPlayer::Start(const TransEnv& env, Bitmap32 slide, const PanZoomPath
   done_ = std::make_shared<std::atomic<bool>>(false);
   invoker_ = env.Invoker;
   worker_ = std::thread([this, env, slide = std::move(slide), path, durationMs, caption = std::move(caption),
-                         done = done_]() mutable {
+                         done = done_, threads = drawThreads_]() mutable {
     try {
-      Run(env, std::move(slide), path, durationMs, caption);
+      Run(env, std::move(slide), path, durationMs, caption, threads);
     } catch (...) {
       // Like a transition's worker: the screen keeps the last frame.
     }
@@ -37,32 +37,37 @@ void PanZoomPlayer::Stop() {
 }
 
 void PanZoomPlayer::Run(TransEnv env, Bitmap32 slide, PanZoomPath path, uint32_t durationMs,
-                        const SlideCaption& caption) {
+                        const SlideCaption& caption, int threads) {
   Clock& clk = *env.Clk;
   const std::atomic<bool>& stop = *stop_;
+  RowBands bands(threads);
   Bitmap32 frame;
   frame.SetSizeUninit(slide.Width(), slide.Height());
   const uint32_t start = clk.TickCount();
   const double duration = std::max<uint32_t>(durationMs, 1);
+  uint32_t period = kPanZoomPeriodMs;
+  double cost = 0;
   // The first frame is the slide itself, already on screen: begin one period on.
-  uint32_t next = start + kPanZoomPeriodMs;
+  uint32_t next = start + period;
   while (!stop.load()) {
     while (!stop.load() && static_cast<int32_t>(clk.TickCount() - next) < 0) clk.Sleep(1);
     if (stop.load()) return;
     const uint32_t now = clk.TickCount();
     const double t = static_cast<uint32_t>(now - start) / duration;
-    if (env.Observer) env.Observer->OnDriftFrame();
+    if (env.Observer) env.Observer->OnDriftFrame(period);
     // The frame buffer may come back as another of the same size: every
     // pixel is drawn again.
-    DrawCrop(frame, slide, PanZoomAt(path, t));
+    DrawCrop(frame, slide, PanZoomAt(path, t), &bands);
     DrawSlideCaption(frame, caption);
     env.Target->PublishFrame(*env.Invoker, frame);
     ++framesShown_;
     if (t >= 1.0) return;  // the end is held until the next slide
+    const uint32_t after = clk.TickCount();
+    cost = PanZoomFrameCost(cost, static_cast<uint32_t>(after - now));
+    period = NextPanZoomPeriod(period, cost);
     // Frames keep to the period; after a late one the count starts again
     // rather than hurrying to make up for it.
-    next += kPanZoomPeriodMs;
-    const uint32_t after = clk.TickCount();
+    next += period;
     if (static_cast<int32_t>(after - next) > 0) next = after;
   }
 }

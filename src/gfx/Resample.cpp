@@ -9,6 +9,8 @@
 
 #include "gfx/Arith.h"
 #include "gfx/PixelMath.h"
+#include "gfx/ResampleWide.h"
+#include "gfx/RowBands.h"
 
 namespace glimmer {
 
@@ -218,6 +220,7 @@ void LinearScaler::ScaleRowWith(int y, Pixel* out) {
       const uint8_t* rows[kMaxRows];
       const int count = std::min(ty.Count, kMaxRows);
       for (int k = 0; k < count; ++k) rows[k] = reinterpret_cast<const uint8_t*>(src_.Row(ty.First + k) + x0);
+      if (ty.Count == 2 && ResampleWideSupported()) b = VerticalTwoTapAvx2(rows[0], rows[1], wy[0], wy[1], bytes, dstBytes);
       switch (ty.Count) {
         case 2: VerticalSse2<2>(rows, wy, bytes, dstBytes, b); break;
         case 3: VerticalSse2<3>(rows, wy, bytes, dstBytes, b); break;
@@ -263,6 +266,7 @@ void LinearScaler::ScaleRowWith(int y, Pixel* out) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i half = _mm_set1_epi16(128);
     const uint16_t* pw = pairWeights_.data();
+    if (Vector && ResampleWideSupported()) i = HorizontalTwoTapAvx2(col, x0, tx, pw, n, out);
     for (; Vector && i + 1 < n; i += 2) {
       __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(col + tx[i].First - x0));
       __m128i c = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(col + tx[i + 1].First - x0));
@@ -319,9 +323,11 @@ void LinearScaler::ScaleRowWith(int y, Pixel* out) {
 template void LinearScaler::ScaleRowWith<true>(int, Pixel*);
 template void LinearScaler::ScaleRowWith<false>(int, Pixel*);
 
-void DrawScaled(Bitmap32& dst, const Rect& dstRect, const Bitmap32& src, ScaleMode mode) {
-  if (dst.Empty() || src.Empty() || dstRect.IsEmpty()) return;
-  LinearScaler scaler(src, dstRect, dst.BoundsRect());
+namespace {
+
+// DrawScaled restricted to the destination pixels in clip.
+void DrawScaledIn(Bitmap32& dst, const Rect& dstRect, const Bitmap32& src, ScaleMode mode, const Rect& clip) {
+  LinearScaler scaler(src, dstRect, clip);
   const Rect& v = scaler.Visible();
   if (v.IsEmpty()) return;
   const int n = v.Width();
@@ -363,6 +369,23 @@ void DrawScaled(Bitmap32& dst, const Rect& dstRect, const Bitmap32& src, ScaleMo
       }
     }
   }
+}
+
+}  // namespace
+
+void DrawScaled(Bitmap32& dst, const Rect& dstRect, const Bitmap32& src, ScaleMode mode, RowBands* bands) {
+  if (dst.Empty() || src.Empty() || dstRect.IsEmpty()) return;
+  const Rect bounds = dst.BoundsRect();
+  const Rect visible = Intersect(dstRect, bounds);
+  if (bands == nullptr || bands->Threads() == 1 || visible.IsEmpty()) {
+    DrawScaledIn(dst, dstRect, src, mode, bounds);
+    return;
+  }
+  // Each band has its own scaler: a destination pixel's weights do not
+  // depend on the clip, so the bands together draw what one scaler would.
+  bands->Run(visible.Top, visible.Bottom, [&](int top, int bottom) {
+    DrawScaledIn(dst, dstRect, src, mode, Rect{bounds.Left, top, bounds.Right, bottom});
+  });
 }
 
 }  // namespace glimmer

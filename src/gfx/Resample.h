@@ -67,8 +67,12 @@ enum class ScaleMode {
   Colour,  // colour channels replaced, the destination's alpha kept
 };
 
+class RowBands;
+
 // Draws the whole of src scaled into dstRect of dst (clipped to dst) with the
 // linear filter. Nothing happens when either bitmap or the rectangle is empty.
-void DrawScaled(Bitmap32& dst, const Rect& dstRect, const Bitmap32& src, ScaleMode mode);
+// With bands, the rows are drawn in bands on its threads, to the same bytes.
+void DrawScaled(Bitmap32& dst, const Rect& dstRect, const Bitmap32& src, ScaleMode mode,
+                RowBands* bands = nullptr);
 
 }  // namespace glimmer

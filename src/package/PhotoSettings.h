@@ -2,11 +2,16 @@
 // while a picture is shown (PanZoom, 0 off .. 100 strongest) and the bars
 // of a fitted picture filled with a blurred copy of it (FillBehind). Kept
 // in the saver's settings key as DWORDs; missing means off, so a saver
-// shows its pictures as before unless the user asks.
+// shows its pictures as before unless the user asks. A saver's author may
+// suggest values: they travel in a text the player does not read and reach
+// the store only when the saver is installed with them.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/RegistryStore.h"
 
@@ -26,5 +31,23 @@ struct PhotoSettings {
 // as 100.
 PhotoSettings LoadPhotoSettings(RegistryStore& store, const std::string& key);
 void StorePhotoSettings(RegistryStore& store, const std::string& key, const PhotoSettings& settings);
+
+// The author's suggested values, each one given or not.
+struct PhotoDefaults {
+  std::optional<int> PanZoom;
+  std::optional<bool> FillBehind;
+  bool Empty() const { return !PanZoom && !FillBehind; }
+  bool operator==(const PhotoDefaults&) const = default;
+};
+// The ExtraData text that carries them: the last reserved one (Reserved15).
+inline constexpr int kPhotoDefaultsText = 14;
+// "Glimmerbox photo defaults: PanZoom=40 FillBehind=1", the given values only.
+std::string EncodePhotoDefaults(const PhotoDefaults& defaults);
+// Nothing unless text is such a record; a value out of range is left out.
+PhotoDefaults DecodePhotoDefaults(std::string_view text);
+// Writes each given value that the key does not hold yet, whatever type a
+// held one has: what the user has set stays. Returns the names written.
+std::vector<std::string> StoreMissingPhotoSettings(RegistryStore& store, const std::string& key,
+                                                   const PhotoDefaults& defaults);
 
 }  // namespace glimmer

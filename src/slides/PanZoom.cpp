@@ -37,14 +37,32 @@ CropRect PanZoomAt(const PanZoomPath& path, double t) {
           mix(path.Start.Width, path.End.Width), mix(path.Start.Height, path.End.Height)};
 }
 
-void DrawCrop(Bitmap32& dst, const Bitmap32& src, const CropRect& crop) {
+double PanZoomFrameCost(double estimateMs, double frameMs) {
+  frameMs = std::min<double>(frameMs, 2 * kPanZoomSlowestPeriodMs);
+  return estimateMs + (frameMs - estimateMs) / (frameMs > estimateMs ? 2 : 4);
+}
+
+uint32_t NextPanZoomPeriod(uint32_t periodMs, double costMs) {
+  // The smallest whole multiple of the display's period that holds ms.
+  auto fitting = [](double ms) {
+    const double periods = std::ceil(std::max(ms, 1.0) / kPanZoomPeriodMs);
+    return static_cast<uint32_t>(std::min<double>(periods * kPanZoomPeriodMs, kPanZoomSlowestPeriodMs));
+  };
+  const uint32_t up = fitting(costMs * 1.125);
+  const uint32_t down = fitting(costMs * 1.5);
+  if (up > periodMs) return up;
+  if (down < periodMs) return down;
+  return periodMs;
+}
+
+void DrawCrop(Bitmap32& dst, const Bitmap32& src, const CropRect& crop, RowBands* bands) {
   if (dst.Empty() || src.Empty() || crop.Width <= 0 || crop.Height <= 0) return;
   // The whole source, scaled so that crop covers dst exactly; dst clips it.
   const double kx = dst.Width() / crop.Width, ky = dst.Height() / crop.Height;
   const Rect placed{static_cast<int>(std::lround(-crop.Left * kx)), static_cast<int>(std::lround(-crop.Top * ky)),
                     static_cast<int>(std::lround((src.Width() - crop.Left) * kx)),
                     static_cast<int>(std::lround((src.Height() - crop.Top) * ky))};
-  DrawScaled(dst, placed, src, ScaleMode::Copy);
+  DrawScaled(dst, placed, src, ScaleMode::Copy, bands);
 }
 
 }  // namespace glimmer

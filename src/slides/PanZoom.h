@@ -32,8 +32,27 @@ uint32_t PanZoomSeed(uint32_t shownCount);
 // Where the path is at t (0 start .. 1 end; clamped), moving evenly.
 CropRect PanZoomAt(const PanZoomPath& path, double t);
 
+// The drift's frame period: the display's (about 60 frames a second), or a
+// whole multiple of it where frames cost this machine more than that, so
+// that they come evenly instead of late. The place is a function of time,
+// so fewer frames never move the picture elsewhere.
+inline constexpr uint32_t kPanZoomPeriodMs = 16;
+inline constexpr uint32_t kPanZoomSlowestPeriodMs = 8 * kPanZoomPeriodMs;
+// The cost of a frame (drawing it and handing it to the screen) as the
+// drift goes: it follows a dearer frame by half the difference and a
+// cheaper one by a quarter, so that neither one stall (the next picture
+// being decoded beside it) nor one quick frame moves the rate far; a stall
+// counts as two of the slowest periods at most.
+double PanZoomFrameCost(double estimateMs, double frameMs);
+// The period to keep from now on, given the one kept so far and the cost
+// estimate: raised as soon as frames no longer fit with some room, lowered
+// only when they would fit the lower one with plenty of room.
+uint32_t NextPanZoomPeriod(uint32_t periodMs, double costMs);
+
+class RowBands;
+
 // Draws crop of src scaled over the whole of dst (which keeps its size),
-// with the linear filter.
-void DrawCrop(Bitmap32& dst, const Bitmap32& src, const CropRect& crop);
+// with the linear filter; with bands, on their threads to the same bytes.
+void DrawCrop(Bitmap32& dst, const Bitmap32& src, const CropRect& crop, RowBands* bands = nullptr);
 
 }  // namespace glimmer

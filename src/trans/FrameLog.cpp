@@ -21,6 +21,8 @@ void FrameLog::Line(const char* what, double a, double b) {
   if (file_ == nullptr) return;
   if (a < 0)
     std::fprintf(file_, "%s %.3f\n", what, ms);
+  else if (b < 0)
+    std::fprintf(file_, "%s %.3f %.0f\n", what, ms, a);
   else
     std::fprintf(file_, "%s %.3f %.3f %.3f\n", what, ms, a, b);
   std::fflush(file_);

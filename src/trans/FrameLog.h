@@ -4,8 +4,9 @@
 //   final 1240.012
 // when a picture is shown without a transition (the first one):
 //   shown 1200.345
-// when a frame of the shown picture's pan and zoom starts:
-//   drift 1300.002
+// when a frame of the shown picture's pan and zoom starts, and the period
+// its frames keep (ms):
+//   drift 1300.002 16
 // where each frame's time went, when it is drawn (D ms drawing, P ms handing
 // its publications to the screen, waits for the one before included):
 //   drawn 1239.001 D P
@@ -40,7 +41,7 @@ class FrameLog final : public TransObserver {
   void OnPublished() override;
   void OnFrameDrawn() override;
   void OnShownDirectly() override { Line("shown"); }
-  void OnDriftFrame() override { Line("drift"); }
+  void OnDriftFrame(uint32_t periodMs) override { Line("drift", periodMs); }
   // From the window's image, on the main thread.
   void OnPresented(double queuedMs, double readMs, bool fromMemory);
 

@@ -2,6 +2,7 @@
 // the way to run a copy on the main thread, a clock and a random source.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 #include "gfx/Bitmap32.h"
@@ -80,8 +81,8 @@ class TransObserver {
   // the main thread.
   virtual void OnShownDirectly() {}
   // A frame of the shown picture's pan and zoom starts (its own worker,
-  // between transitions).
-  virtual void OnDriftFrame() {}
+  // between transitions), periodMs after the one before unless late.
+  virtual void OnDriftFrame(uint32_t periodMs) { (void)periodMs; }
 };
 
 struct TransEnv {

@@ -1,6 +1,10 @@
 // The photo looks of a slide: the blurred fill behind a fitted picture and
-// the pan-and-zoom path with its cropped drawing.
+// the pan-and-zoom path with its cropped drawing and its frame rate.
 #include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "gfx/RowBands.h"
 
 #include "slides/FillBehind.h"
 #include "slides/PanZoom.h"
@@ -118,6 +122,49 @@ TEST(PanZoomPath, DrawCropShowsTheCroppedPartOverTheWholeFrame) {
     for (int x = 0; x < 200; x += 9) EXPECT_EQ(dst.At(x, y), src.At(x, y));
   DrawCrop(dst, src, CropRect{100, 50, 100, 50});
   EXPECT_EQ(dst.At(10, 10), 0xFFFFFFFFu);
+}
+
+TEST(PanZoomPath, DrawCropOnSeveralThreadsDrawsTheSameBytes) {
+  Bitmap32 src(331, 187);
+  for (int y = 0; y < src.Height(); ++y)
+    for (int x = 0; x < src.Width(); ++x) src.Set(x, y, 0xFF000000u | (static_cast<Pixel>(x * 13 ^ y * 7) & 0xFFFFFFu));
+  const PanZoomPath path = MakePanZoomPath(100, src.Width(), src.Height(), PanZoomSeed(3));
+  RowBands bands(3);
+  for (double t : {0.0, 0.37, 1.0}) {
+    Bitmap32 one(src.Width(), src.Height()), many(src.Width(), src.Height());
+    DrawCrop(one, src, PanZoomAt(path, t));
+    DrawCrop(many, src, PanZoomAt(path, t), &bands);
+    EXPECT_EQ(0, std::memcmp(one.Bits(), many.Bits(), static_cast<size_t>(src.Width()) * src.Height() * 4)) << t;
+  }
+}
+
+TEST(PanZoomPacing, ThePeriodFollowsWhatFramesCost) {
+  struct Case {
+    uint32_t period;
+    double cost;
+    uint32_t next;
+  };
+  const Case cases[] = {
+      {16, 0, 16},     {16, 10, 16},     // cheap frames: the display's rate
+      {16, 14.5, 32},  {16, 25, 32},     // no longer fit with room: raised at once
+      {16, 30, 48},    {32, 45, 64},     // to the multiple that holds them
+      {32, 20, 32},    {48, 30, 48},     // fit the lower period, but without plenty of room: kept
+      {48, 10, 16},    {64, 20, 32},     // plenty of room: lowered
+      {16, 1000, kPanZoomSlowestPeriodMs}, {kPanZoomSlowestPeriodMs, 1000, kPanZoomSlowestPeriodMs},
+  };
+  for (const Case& c : cases) EXPECT_EQ(NextPanZoomPeriod(c.period, c.cost), c.next) << c.period << " " << c.cost;
+  // A dearer frame counts by half, a cheaper one by a quarter, a stall as
+  // two of the slowest periods.
+  EXPECT_EQ(PanZoomFrameCost(10, 30), 20);
+  EXPECT_EQ(PanZoomFrameCost(30, 14), 26);
+  EXPECT_EQ(PanZoomFrameCost(0, 5000), kPanZoomSlowestPeriodMs);
+  double cost = 0;
+  for (int i = 0; i < 10; ++i) cost = PanZoomFrameCost(cost, 30);
+  EXPECT_GT(cost, 29.9);
+  EXPECT_EQ(NextPanZoomPeriod(16, cost), 48);
+  for (int i = 0; i < 40; ++i) cost = PanZoomFrameCost(cost, 8);
+  EXPECT_LT(cost, 8.5);
+  EXPECT_EQ(NextPanZoomPeriod(48, cost), 16);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "SizeCap.h"
 #include "gfx/ImageCodec.h"
 #include "package/PackageWriter.h"
+#include "package/PhotoSettings.h"
 #include "package/PlayerMark.h"
 #include "package/SaverSettings.h"
 
@@ -32,11 +33,12 @@ constexpr const char* kName = "build";
 constexpr const char* kHelp =
     "Usage:\n"
     "  glimmerbox build MANIFEST.json [-o OUT] [--stub FILE] [--store] [--force] [--strict]\n"
-    "                  [--max-size WxH] [--verbose]\n"
+    "                  [--max-size WxH] [--pan-zoom 0..100] [--fill-behind] [--verbose]\n"
     "  glimmerbox build FOLDER [-o OUT] [--title TEXT] [--seconds N]\n"
     "                  [--order sequential|random|mixed] [--stretch 0..5]\n"
     "                  [--effect-speed 1..10] [--effects all|N,N,...] [--music FILE]...\n"
     "                  [--recursive] [--caption PATTERN] [--max-size WxH]\n"
+    "                  [--pan-zoom 0..100] [--fill-behind]\n"
     "                  [--stub FILE] [--store] [--force] [--strict] [--verbose]\n"
     "  glimmerbox build --demo [-o OUT] [--stub FILE] [--store] [--force]\n"
     "\n"
@@ -66,6 +68,14 @@ constexpr const char* kHelp =
     "               scaled to fit it: JPEG quality 92, or PNG where the source is\n"
     "               lossless or has alpha. Runs on every core; --verbose names\n"
     "               each picture scaled.\n"
+    "--pan-zoom N   suggest the saver's PanZoom setting (slow pan and zoom while\n"
+    "               a picture is shown, 0 off .. 100 strongest), and\n"
+    "--fill-behind  its FillBehind setting on (bars beside a fitted picture\n"
+    "               show it blurred). The player reads these settings only from\n"
+    "               the user's store: 'glimmerbox install --store SAVER' writes\n"
+    "               the suggested values there, except where the user has set\n"
+    "               one. They travel in the text Reserved15, which a manifest\n"
+    "               must then leave empty.\n"
     "--demo         a demo saver from pictures and a tune the tool generates.\n"
     "-o OUT         the saver file (default: the manifest's \"output\", else\n"
     "               MANIFEST.scr; FOLDER.scr; glimmerbox-demo.scr).\n"
@@ -110,6 +120,7 @@ struct Options {
   bool Recursive = false;
   std::optional<MaxSize> Cap;
   std::optional<std::string> Caption;
+  PhotoDefaults Photos;
 };
 
 std::string SelfDir() {
@@ -356,6 +367,10 @@ int Run(const std::vector<std::string>& args) {
         folderFlags = true;
       } else if (a == "--max-size") {
         o.Cap = ParseMaxSize(value());
+      } else if (a == "--pan-zoom") {
+        o.Photos.PanZoom = ParseInt(a, value(), 0, kMaxPanZoom);
+      } else if (a == "--fill-behind") {
+        o.Photos.FillBehind = true;
       } else if (a == "--music") {
         o.Music.push_back(value());
         folderFlags = true;
@@ -407,6 +422,15 @@ int Run(const std::vector<std::string>& args) {
     if (output.empty()) output = fs::path(o.Input).stem().string() + ".scr";
   }
   if (o.Store) ForceStored(content);
+  if (!o.Photos.Empty()) {
+    std::string& text = content.ExtraData[kPhotoDefaultsText];
+    if (!text.empty()) {
+      std::cerr << "glimmerbox build: --pan-zoom and --fill-behind keep their values in the text "
+                << ExtraDataName(kPhotoDefaultsText) << ", which the manifest already uses; nothing written\n";
+      return 1;
+    }
+    text = EncodePhotoDefaults(o.Photos);
+  }
 
   if (stub.empty()) {
     std::string looked;

@@ -12,7 +12,10 @@
 #include "Command.h"
 #include "ProgramsList.h"
 #include "SaverFile.h"
+#include "package/PhotoSettings.h"
+#include "package/SaverSettings.h"
 #include "package/Windows1252.h"
+#include "platform/SqliteRegistryStore.h"
 
 namespace glimmer::tool {
 namespace {
@@ -22,7 +25,7 @@ constexpr const char* kDefaultsFile = "/etc/X11/app-defaults/XScreenSaver";
 constexpr const char* kSystemHacks = "/usr/libexec/xscreensaver";
 
 constexpr const char* kInstallHelp =
-    "Usage: glimmerbox install SAVER [--name NAME] [--system]\n"
+    "Usage: glimmerbox install SAVER [--name NAME] [--system | --store]\n"
     "\n"
     "Makes the saver file SAVER available to the screen-saver daemon:\n"
     "  1. copies it to $XDG_DATA_HOME/glimmerbox/savers/NAME\n"
@@ -39,6 +42,10 @@ constexpr const char* kInstallHelp =
     "NAME is SAVER's file name without its extension, in lower case, unless\n"
     "--name gives one (letters, digits, '-', '_' and '.').\n"
     "\n"
+    "--store    also writes the settings that the saver's author suggested\n"
+    "           ('glimmerbox build --pan-zoom N --fill-behind') into the user's\n"
+    "           settings store, where the player reads them; a setting the user\n"
+    "           has already set keeps its value.\n"
     "--system   (as root) for every user, the way Debian's own hacks are\n"
     "           installed: the saver goes to /usr/libexec/xscreensaver/NAME, its\n"
     "           description (name, title and about text from the package) to\n"
@@ -68,8 +75,9 @@ constexpr const char* kInstallHelp =
     "variable that these daemons use. 'glimmerbox uninstall NAME' undoes each\n"
     "step; 'glimmerbox settings SAVER' shows and changes its settings.\n"
     "\n"
-    "Exit status: 0 installed, 1 a file could not be read or written, 2 SAVER\n"
-    "is not a saver (broken package), 64 usage error.\n";
+    "Exit status: 0 installed, 1 a file could not be read or written or the\n"
+    "settings store could not be used, 2 SAVER is not a saver (broken package),\n"
+    "64 usage error.\n";
 
 constexpr const char* kUninstallHelp =
     "Usage: glimmerbox uninstall NAME [--system]\n"
@@ -238,11 +246,44 @@ bool SystemAllowed(bool system) {
   return false;
 }
 
+// The author's suggested photo settings: stored with --store where the user
+// has none of their own, else only named.
+int StoreSuggestions(const Package& pkg, bool store) {
+  const PhotoDefaults suggested = DecodePhotoDefaults(pkg.ExtraData[kPhotoDefaultsText]);
+  std::string listed;
+  if (suggested.PanZoom) listed += std::string(kPanZoomName) + " " + std::to_string(*suggested.PanZoom);
+  if (suggested.FillBehind)
+    listed += (listed.empty() ? "" : ", ") + std::string(kFillBehindName) + (*suggested.FillBehind ? " on" : " off");
+  if (!store) {
+    if (!suggested.Empty())
+      std::cout << "The saver suggests " << listed << "; 'glimmerbox install --store SAVER' stores that.\n";
+    return 0;
+  }
+  if (suggested.Empty()) {
+    std::cout << "  stored       nothing: the saver suggests no settings\n";
+    return 0;
+  }
+  try {
+    SqliteRegistryStore registry;
+    const std::vector<std::string> written = StoreMissingPhotoSettings(registry, SettingsKey(pkg.Title()), suggested);
+    std::string names;
+    for (const std::string& n : written) names += (names.empty() ? "" : ", ") + n;
+    const size_t offered = (suggested.PanZoom ? 1 : 0) + (suggested.FillBehind ? 1 : 0);
+    std::cout << "  stored       " << (names.empty() ? "nothing" : names) << " of the saver's suggestions (" << listed
+              << ")" << (written.size() < offered ? "; the user's own values kept" : "") << "\n";
+  } catch (const RegistryError& e) {
+    std::cerr << "glimmerbox install: the saver is installed, but its settings were not stored: " << e.what() << "\n";
+    return 1;
+  }
+  return 0;
+}
+
 int RunInstall(const std::vector<std::string>& args) {
   constexpr const char* kName = "install";
   std::vector<std::string> positional;
   std::string name;
   bool system = false;
+  bool store = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--help" || a == "-h") {
@@ -251,6 +292,8 @@ int RunInstall(const std::vector<std::string>& args) {
     }
     if (a == "--system") {
       system = true;
+    } else if (a == "--store") {
+      store = true;
     } else if (a == "--name") {
       if (i + 1 >= args.size()) return UsageError(kName, "--name needs a value");
       name = args[++i];
@@ -261,6 +304,7 @@ int RunInstall(const std::vector<std::string>& args) {
     }
   }
   if (positional.size() != 1) return UsageError(kName, "expected one SAVER file");
+  if (system && store) return UsageError(kName, "--store writes one user's settings; it does not go with --system");
   const fs::path source = positional[0];
   if (name.empty()) name = NameOf(source);
   if (auto problem = NameProblem(name)) return UsageError(kName, *problem + "; choose one with --name");
@@ -319,7 +363,7 @@ int RunInstall(const std::vector<std::string>& args) {
     std::cout << "xscreensaver users list it in ~/.xscreensaver with 'glimmerbox install SAVER', or by\n"
                  "adding the line '" << name << " --root' to its programs:\n";
   }
-  return 0;
+  return StoreSuggestions(*pkg, store);
 }
 
 int RunUninstall(const std::vector<std::string>& args) {
