@@ -251,6 +251,22 @@ void TImage32::PublishFrame(MainThreadInvoker& invoker, Bitmap32& frame) {
   });
 }
 
+void TImage32::PublishChanged(MainThreadInvoker& invoker, const Bitmap32& frame, const Rect& changed) {
+  uint64_t last = UINT64_MAX;
+  {
+    std::lock_guard lock(channel_->mutex);
+    if (publishedAt_ == changes_) last = changes_;
+  }
+  // The change runs under the lock, after the count went up by one: any
+  // other step counts too, and the whole frame is copied instead.
+  PublishChange(invoker, [&](Bitmap32& screen) {
+    const bool untouched = changes_ == last + 1 && screen.HasSize(frame.Width(), frame.Height());
+    const Rect r = untouched ? changed : frame.BoundsRect();
+    glimmer::CopyRect(screen, r.Left, r.Top, frame, r);
+    return r;
+  });
+}
+
 void TImage32::KeepShownFrame(Bitmap32& frame) {
   std::lock_guard lock(channel_->mutex);
   if (changes_ != publishedAt_ || !screen_.HasSize(frame.Width(), frame.Height()) || screen_.Empty()) return;

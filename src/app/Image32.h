@@ -62,6 +62,9 @@ class TImage32 final : public TransTarget {
   void Publish(MainThreadInvoker& invoker, const Rect& dstRect, const Bitmap32& src, const Rect& srcRect) override;
   // frame becomes the screen; the former screen's buffer comes back in frame.
   void PublishFrame(MainThreadInvoker& invoker, Bitmap32& frame) override;
+  // Copies and shows only `changed`, unless something other than the
+  // publications has changed the screen since the last one: then all of it.
+  void PublishChanged(MainThreadInvoker& invoker, const Bitmap32& frame, const Rect& changed) override;
   // Kept while nothing has changed the screen since the last publication;
   // the next ReserveSnapshot takes it instead of copying the screen.
   void KeepShownFrame(Bitmap32& frame) override;

@@ -66,11 +66,22 @@ void RunOn(TransTarget& target, PumpInvoker& invoker, int effect) {
   invoker.ProcessPending();
 }
 
+// The smallest rectangle holding every pixel in which a and b differ.
+Rect Difference(const Bitmap32& a, const Bitmap32& b) {
+  Rect d;
+  for (int y = 0; y < a.Height(); ++y)
+    for (int x = 0; x < a.Width(); ++x)
+      if (a.At(x, y) != b.At(x, y)) d = Union(d, Rect{x, y, x + 1, y + 1});
+  return d;
+}
+
 // Every publication reaches the window in order, and what is shown for it
 // is the screen exactly as it was published: the worker, running ahead,
 // never overwrites a frame before it has been painted. Effects with full
 // frames, stretched pieces, many rectangles per frame and old-picture
-// pieces.
+// pieces. A region effect's whole work buffer, after its first frame, is
+// copied and shown only where it changed: the rectangle shown lies within
+// the one published and holds every pixel that changed.
 TEST(Image32Publish, EveryPublicationIsShownAsPublishedAndInOrder) {
   for (int effect : {1, 20, 43, 61, 98, 115, 116}) {
     SCOPED_TRACE(effect);
@@ -91,13 +102,27 @@ TEST(Image32Publish, EveryPublicationIsShownAsPublishedAndInOrder) {
     std::vector<Rect> published;
     for (const RecordingTarget::Copy& c : reference.Copies())
       if (!Intersect(c.Dst, SizeRect(kW, kH)).IsEmpty()) published.push_back(Intersect(c.Dst, SizeRect(kW, kH)));
-    EXPECT_EQ(shownRects, published);
+    const bool inPart = effect == 98;
+    if (!inPart) {
+      EXPECT_EQ(shownRects, published);
+    }
     ASSERT_EQ(shown.size(), published.size());
     size_t k = 0;
+    size_t smaller = 0;
     for (size_t i = 0; i < reference.Screens.size(); ++i) {
       if (Intersect(reference.Copies()[i].Dst, SizeRect(kW, kH)).IsEmpty()) continue;
       ASSERT_EQ(shown[k], reference.Screens[i]) << "publication " << i;
+      if (inPart) {
+        const Bitmap32& before = k == 0 ? old : shown[k - 1];
+        EXPECT_EQ(Intersect(shownRects[k], published[k]), shownRects[k]) << "publication " << i;
+        const Rect changed = Difference(before, shown[k]);
+        EXPECT_EQ(Union(changed, shownRects[k]), shownRects[k]) << "publication " << i;
+        if (shownRects[k] != published[k]) ++smaller;
+      }
       ++k;
+    }
+    if (inPart) {
+      EXPECT_GT(smaller, shown.size() / 2);
     }
     EXPECT_EQ(image.Screen(), reference.Screen());
   }
@@ -246,6 +271,32 @@ TEST(Image32Publish, HeldPublicationsDoNotWaitForAPresentationInFlight) {
   EXPECT_EQ(showing.shownRects.back(), SizeRect(16, 16));
   EXPECT_EQ(showing.shown.back(), expected);
   EXPECT_EQ(image.Screen(), expected);
+}
+
+// A frame that changed only in part since it was published whole goes to
+// the screen and the window in that part alone; once anything else has
+// changed the screen in between, it goes whole.
+TEST(Image32Publish, AFrameChangedInPartIsCopiedAndShownInPart) {
+  HoldingInvoker invoker;
+  ShowingImage showing(16, 16, Pattern(16, 16, 1));
+  TImage32& image = showing.image;
+  const Bitmap32 a = Pattern(16, 16, 2), b = Pattern(16, 16, 3);
+  image.Publish(invoker, SizeRect(16, 16), a, SizeRect(16, 16));
+  invoker.ProcessPending();
+  const Rect part{3, 4, 9, 7};
+  image.PublishChanged(invoker, b, part);
+  invoker.ProcessPending();
+  Bitmap32 expected = a;
+  CopyRect(expected, part.Left, part.Top, b, part);
+  EXPECT_EQ(image.Screen(), expected);
+  ASSERT_EQ(showing.shownRects.size(), 2u);  // the whole frame, then the part
+  EXPECT_EQ(showing.shownRects.back(), part);
+
+  image.CopyRect(Rect{0, 0, 2, 2}, a, Rect{0, 0, 2, 2});
+  image.PublishChanged(invoker, b, part);
+  invoker.ProcessPending();
+  EXPECT_EQ(image.Screen(), b);
+  EXPECT_EQ(showing.shownRects.back(), SizeRect(16, 16));
 }
 
 // The final frame of a transition, kept, is the next one's old picture
