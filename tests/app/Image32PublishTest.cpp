@@ -273,29 +273,36 @@ TEST(Image32Publish, HeldPublicationsDoNotWaitForAPresentationInFlight) {
   EXPECT_EQ(image.Screen(), expected);
 }
 
-// A frame that changed only in part since it was published whole goes to
-// the screen and the window in that part alone; once anything else has
-// changed the screen in between, it goes whole.
-TEST(Image32Publish, AFrameChangedInPartIsCopiedAndShownInPart) {
+// A frame that changed only in part since it was published whole is shown
+// in that part alone, and the screen is the frame each time although the
+// two screen buffers take turns, each brought up to date where it was
+// behind. Once anything else has changed the screen in between, the frame
+// goes whole.
+TEST(Image32Publish, AFrameChangedInPartIsShownInPart) {
   HoldingInvoker invoker;
   ShowingImage showing(16, 16, Pattern(16, 16, 1));
   TImage32& image = showing.image;
-  const Bitmap32 a = Pattern(16, 16, 2), b = Pattern(16, 16, 3);
-  image.Publish(invoker, SizeRect(16, 16), a, SizeRect(16, 16));
+  Bitmap32 frame = Pattern(16, 16, 2);
+  image.Publish(invoker, SizeRect(16, 16), frame, SizeRect(16, 16));
   invoker.ProcessPending();
-  const Rect part{3, 4, 9, 7};
-  image.PublishChanged(invoker, b, part);
-  invoker.ProcessPending();
-  Bitmap32 expected = a;
-  CopyRect(expected, part.Left, part.Top, b, part);
-  EXPECT_EQ(image.Screen(), expected);
-  ASSERT_EQ(showing.shownRects.size(), 2u);  // the whole frame, then the part
-  EXPECT_EQ(showing.shownRects.back(), part);
+  std::set<const Pixel*> buffers;
+  const Rect parts[] = {{3, 4, 9, 7}, {0, 0, 2, 16}, {10, 10, 16, 16}, {3, 4, 9, 7}, {5, 1, 6, 2}};
+  uint32_t seed = 3;
+  for (const Rect& part : parts) {
+    CopyRect(frame, part.Left, part.Top, Pattern(16, 16, seed++), part);
+    image.PublishChanged(invoker, frame, part);
+    invoker.ProcessPending();
+    EXPECT_EQ(image.Screen(), frame);
+    EXPECT_EQ(showing.shownRects.back(), part);
+    EXPECT_EQ(showing.shown.back(), frame);
+    buffers.insert(image.Screen().Bits());
+  }
+  EXPECT_EQ(buffers.size(), 2u);
 
-  image.CopyRect(Rect{0, 0, 2, 2}, a, Rect{0, 0, 2, 2});
-  image.PublishChanged(invoker, b, part);
+  image.CopyRect(Rect{0, 0, 2, 2}, Pattern(16, 16, 9), Rect{0, 0, 2, 2});
+  image.PublishChanged(invoker, frame, parts[0]);
   invoker.ProcessPending();
-  EXPECT_EQ(image.Screen(), b);
+  EXPECT_EQ(image.Screen(), frame);
   EXPECT_EQ(showing.shownRects.back(), SizeRect(16, 16));
 }
 
