@@ -38,6 +38,18 @@ void BM_StretchCopyReduce(benchmark::State& state) {
 }
 BENCHMARK(BM_StretchCopyReduce)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
 
+// Reducing across only: the horizontal zoom doors stretch half the picture
+// into a strip of full height.
+void BM_StretchCopyNarrow(benchmark::State& state) {
+  const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+  Bitmap32 src = Pattern(w / 2, h), dst(w, h);
+  for (auto _ : state) {
+    glimmer::StretchCopy(dst, Rect{0, 0, w * 3 / 8, h}, src, src.BoundsRect());
+    benchmark::DoNotOptimize(dst.Bits());
+  }
+}
+BENCHMARK(BM_StretchCopyNarrow)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
+
 void BM_CopyRect(benchmark::State& state) {
   const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
   Bitmap32 src = Pattern(w, h), dst(w, h);

@@ -66,14 +66,15 @@ class BoxInEffectFrames : public EffectFrames {
     if (k == 0) {
       CopyRect(p_.Work, 0, 0, p_.New, whole_);
       CopyRect(p_.Work, box.Left, box.Top, p_.Old, box);
-    } else {
-      // The boxes only shrink, so after the first frame only the strips
-      // between the previous box and this one change: copying the new
-      // picture there gives the same buffer as the two whole-picture draws.
-      const Region strips = Region::FromRect(boxes_[k - 1]).Subtract(Region::FromRect(box)).Clip(whole_);
-      CopyThroughRegion(p_.Work, p_.New, strips);
+      sink.Publish(PublishKind::Work, whole_, whole_);
+      return;
     }
-    sink.Publish(PublishKind::Work, whole_, whole_);
+    // The boxes only shrink, so after the first frame only the strips
+    // between the previous box and this one change: copying the new
+    // picture there gives the same buffer as the two whole-picture draws.
+    const Region strips = Region::FromRect(boxes_[k - 1]).Subtract(Region::FromRect(box)).Clip(whole_);
+    CopyThroughRegion(p_.Work, p_.New, strips);
+    sink.PublishWorkChanged(whole_, strips.BoundingBox());
   }
 
  private:

@@ -25,15 +25,18 @@ RegionFrames::RegionFrames(const FramePictures& pictures) : p_(pictures) {
 
 void RegionFrames::Show(const Region& r, FrameSink& sink) {
   CopyThroughRegion(p_.Work, p_.New, r);
-  sink.Publish(PublishKind::Work, p_.Work.BoundsRect(), p_.Work.BoundsRect());
+  sink.PublishWorkChanged(p_.Work.BoundsRect(), r.BoundingBox());
 }
 
 void RegionFrames::ShowGrowing(const Region& r, FrameSink& sink) {
+  Rect changed;
   if (!r.IsEmpty()) {
-    CopyThroughRegion(p_.Work, p_.New, r.Subtract(revealed_));
+    const Region fresh = r.Subtract(revealed_);
+    CopyThroughRegion(p_.Work, p_.New, fresh);
+    changed = fresh.BoundingBox();
     revealed_ = revealed_.Union(r);
   }
-  sink.Publish(PublishKind::Work, p_.Work.BoundsRect(), p_.Work.BoundsRect());
+  sink.PublishWorkChanged(p_.Work.BoundsRect(), changed);
 }
 
 EffectFramesPtr NewRectFrames(std::vector<Rect> rects) { return std::make_unique<RectFrames>(std::move(rects)); }

@@ -24,6 +24,12 @@ class FrameSink {
  public:
   virtual ~FrameSink() = default;
   virtual void Publish(PublishKind picture, const Rect& src, const Rect& dst) = 0;
+  // Publish(Work, whole, whole) for a work buffer that, since its last
+  // publication, changed only inside `changed`.
+  virtual void PublishWorkChanged(const Rect& whole, const Rect& changed) {
+    (void)changed;
+    Publish(PublishKind::Work, whole, whole);
+  }
   // False for a frame that will not be shown because the transition is
   // behind its clock: its publications still change the screen, unseen. A
   // family whose frames each redraw and publish the whole picture may then
@@ -82,7 +88,7 @@ class RegionFrames : public EffectFrames {
 
  protected:
   explicit RegionFrames(const FramePictures& pictures);
-  // Copies through r and publishes.
+  // Copies through r and publishes (telling the sink what changed).
   void Show(const Region& r, FrameSink& sink);
   // The same for regions that grow frame by frame: copies are never undone
   // and nothing else draws into the work buffer, so the pixels revealed by

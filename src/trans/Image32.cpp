@@ -274,6 +274,44 @@ void TImage32::PublishFrame(MainThreadInvoker& invoker, Bitmap32& frame) {
   });
 }
 
+void TImage32::PublishChanged(MainThreadInvoker& invoker, const Bitmap32& frame, const Rect& changed) {
+  uint64_t last = UINT64_MAX;
+  Bitmap32 back;
+  Rect stale = frame.BoundsRect();
+  {
+    std::lock_guard lock(channel_->mutex);
+    if (publishedAt_ == changes_) last = changes_;
+    back = std::move(back_);
+    if (backAt_ == changes_) stale = backStale_;
+  }
+  // The other buffer is the screen as it was one publication earlier, or
+  // unknown: brought up to date where it may differ, while the window
+  // system may still be reading the screen.
+  if (!back.HasSize(frame.Width(), frame.Height())) {
+    back.SetSizeUninit(frame.Width(), frame.Height());
+    stale = frame.BoundsRect();
+  }
+  const Rect update = Intersect(Union(stale, changed), frame.BoundsRect());
+  glimmer::CopyRect(back, update.Left, update.Top, frame, update);
+  // The change runs under the lock, after the count went up by one: any
+  // other step counts too, and the whole frame is copied instead.
+  bool swapped = false;
+  PublishChange(invoker, [&](Bitmap32& screen) {
+    if (changes_ == last + 1 && screen.HasSize(frame.Width(), frame.Height())) {
+      std::swap(screen, back);
+      swapped = true;
+      return changed;
+    }
+    glimmer::CopyRect(screen, 0, 0, frame, frame.BoundsRect());
+    return frame.BoundsRect();
+  });
+  std::lock_guard lock(channel_->mutex);
+  back_ = std::move(back);
+  // The former screen differs from the frame only where this one changed.
+  backStale_ = changed;
+  backAt_ = swapped ? changes_ : UINT64_MAX;
+}
+
 void TImage32::KeepShownFrame(Bitmap32& frame) {
   std::lock_guard lock(channel_->mutex);
   if (changes_ != publishedAt_ || !screen_.HasSize(frame.Width(), frame.Height()) || screen_.Empty()) return;

@@ -70,6 +70,12 @@ class TImage32 final : public TransTarget, public ScreenPixels {
   void Publish(MainThreadInvoker& invoker, const Rect& dstRect, const Bitmap32& src, const Rect& srcRect) override;
   // frame becomes the screen; the former screen's buffer comes back in frame.
   void PublishFrame(MainThreadInvoker& invoker, Bitmap32& frame) override;
+  // Shows only `changed`, unless something other than the publications has
+  // changed the screen since the last one: then all of it. The frame goes
+  // to the second screen buffer, which is brought up to date where it was
+  // behind (what this and the publication before changed) and then changes
+  // places with the screen.
+  void PublishChanged(MainThreadInvoker& invoker, const Bitmap32& frame, const Rect& changed) override;
   // Kept while nothing has changed the screen since the last publication;
   // the next ReserveSnapshot takes it instead of copying the screen.
   void KeepShownFrame(Bitmap32& frame) override;
@@ -118,6 +124,10 @@ class TImage32 final : public TransTarget, public ScreenPixels {
   // The other buffer of a whole-screen publication, or empty: the screen it
   // replaced, which the window has read already.
   Bitmap32 back_;
+  // Where back_ may differ from the screen, valid while changes_ equals
+  // backAt_ (it then holds the screen as it was one publication earlier).
+  Rect backStale_;
+  uint64_t backAt_ = UINT64_MAX;
   // Changes of the screen so far, the count at the last publication, and a
   // copy of the screen as it was at count keptAt_ (valid while equal).
   uint64_t changes_ = 0;

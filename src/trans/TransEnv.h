@@ -49,6 +49,12 @@ class TransTarget {
   // size with any content: the frame then costs no copy. This one publishes
   // a copy through Publish.
   virtual void PublishFrame(MainThreadInvoker& invoker, Bitmap32& frame);
+  // A publication of all of frame at (0, 0) that differs from the screen
+  // only inside `changed`: the worker published frame whole last time and
+  // has changed no other pixel of it since. A target whose screen nothing
+  // else has changed meanwhile may copy and show that part alone. This one
+  // publishes all of frame through Publish.
+  virtual void PublishChanged(MainThreadInvoker& invoker, const Bitmap32& frame, const Rect& changed);
   // From the worker after its last publication, the final frame, which frame
   // holds. A target may keep it as the next transition's old picture, so
   // that ReserveSnapshot needs no copy while the screen stays as it is; it

@@ -271,7 +271,13 @@ void TTransThread::WaitForFrame(uint32_t first, int frame) {
   }
 }
 
-void TTransThread::Publish(PublishKind kind, const Rect& src, const Rect& dst) {
+void TTransThread::Publish(PublishKind kind, const Rect& src, const Rect& dst) { PublishTo(kind, src, dst, nullptr); }
+
+void TTransThread::PublishWorkChanged(const Rect& whole, const Rect& changed) {
+  PublishTo(PublishKind::Work, whole, whole, &changed);
+}
+
+void TTransThread::PublishTo(PublishKind kind, const Rect& src, const Rect& dst, const Rect* changed) {
   const Bitmap32& source = kind == PublishKind::Old ? OldPicture : kind == PublishKind::Work ? WorkBuffer : NewPicture;
   if (env_.Observer) env_.Observer->OnPublish(kind, src, dst);
   if (frameShown_ && kind != PublishKind::Final && FrameDue(firstTick_, nextFrame_)) {
@@ -279,14 +285,30 @@ void TTransThread::Publish(PublishKind kind, const Rect& src, const Rect& dst) {
     ShowFrames(false);
   }
   const Rect whole = WorkBuffer.BoundsRect();
-  if (kind == PublishKind::Work && workRedrawn_ && src == whole && dst == whole)
+  const bool wholeWork = kind == PublishKind::Work && src == whole && dst == whole;
+  // A buffer handed over comes back with other content, so it is never
+  // on the screen afterwards.
+  const bool onScreen = wholeWork && !workRedrawn_;
+  if (wholeWork && workRedrawn_) {
     env_.Target->PublishFrame(*env_.Invoker, WorkBuffer);
-  else
+  } else if (changed != nullptr && onScreen && workOnScreen_) {
+    // Cleared first: should the target fail, the next frame goes whole.
+    workOnScreen_ = false;
+    env_.Target->PublishChanged(*env_.Invoker, WorkBuffer, Intersect(*changed, whole));
+  } else {
+    workOnScreen_ = false;
     env_.Target->Publish(*env_.Invoker, dst, source, src);
+  }
+  workOnScreen_ = onScreen;
   if (env_.Observer) env_.Observer->OnPublished();
 }
 
 void TransTarget::PublishFrame(MainThreadInvoker& invoker, Bitmap32& frame) {
+  Publish(invoker, frame.BoundsRect(), frame, frame.BoundsRect());
+}
+
+void TransTarget::PublishChanged(MainThreadInvoker& invoker, const Bitmap32& frame, const Rect& changed) {
+  (void)changed;
   Publish(invoker, frame.BoundsRect(), frame, frame.BoundsRect());
 }
 

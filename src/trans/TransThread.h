@@ -63,6 +63,9 @@ class TTransThread : public FrameSink {
   // Publication: copy src of the named bitmap (Final: the new picture) to
   // dst of the target, through the target's Publish.
   void Publish(PublishKind picture, const Rect& src, const Rect& dst) override;
+  // Observed as the whole publication it stands for; the target is told
+  // what changed when the screen holds the work buffer's last publication.
+  void PublishWorkChanged(const Rect& whole, const Rect& changed) override;
   bool FrameShown() const override { return frameShown_; }
 
   // The frame loop: runs every frame of `frames`, pacing them by Delay and
@@ -92,6 +95,9 @@ class TTransThread : public FrameSink {
   void WaitForFrame(uint32_t first, int frame);
   // Starts or stops holding back the publications from the screen.
   void ShowFrames(bool show);
+  // Publish, with `changed` (when given) the part of a whole work buffer
+  // publication that differs from the last one.
+  void PublishTo(PublishKind kind, const Rect& src, const Rect& dst, const Rect* changed);
   int EffectNo = 0;
   Bitmap32 NewPicture;
   Bitmap32 OldPicture;
@@ -101,6 +107,7 @@ class TTransThread : public FrameSink {
   int PicHeight = 0;
   bool oldTaken_ = false;
   bool workRedrawn_ = false;  // the running frames' RedrawsWork
+  bool workOnScreen_ = false;  // the last publication was all of the work buffer
   // Frames behind the schedule: the tick of the first frame's start, the
   // frame due next (0: none, outside the frames), whether the running
   // frame's publications are shown, and whether they stopped being shown

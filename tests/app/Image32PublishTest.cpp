@@ -66,11 +66,22 @@ void RunOn(TransTarget& target, PumpInvoker& invoker, int effect) {
   invoker.ProcessPending();
 }
 
+// The smallest rectangle holding every pixel in which a and b differ.
+Rect Difference(const Bitmap32& a, const Bitmap32& b) {
+  Rect d;
+  for (int y = 0; y < a.Height(); ++y)
+    for (int x = 0; x < a.Width(); ++x)
+      if (a.At(x, y) != b.At(x, y)) d = Union(d, Rect{x, y, x + 1, y + 1});
+  return d;
+}
+
 // Every publication reaches the window in order, and what is shown for it
 // is the screen exactly as it was published: the worker, running ahead,
 // never overwrites a frame before it has been painted. Effects with full
 // frames, stretched pieces, many rectangles per frame and old-picture
-// pieces.
+// pieces. A region effect's whole work buffer, after its first frame, is
+// copied and shown only where it changed: the rectangle shown lies within
+// the one published and holds every pixel that changed.
 TEST(Image32Publish, EveryPublicationIsShownAsPublishedAndInOrder) {
   for (int effect : {1, 20, 43, 61, 98, 115, 116}) {
     SCOPED_TRACE(effect);
@@ -91,13 +102,27 @@ TEST(Image32Publish, EveryPublicationIsShownAsPublishedAndInOrder) {
     std::vector<Rect> published;
     for (const RecordingTarget::Copy& c : reference.Copies())
       if (!Intersect(c.Dst, SizeRect(kW, kH)).IsEmpty()) published.push_back(Intersect(c.Dst, SizeRect(kW, kH)));
-    EXPECT_EQ(shownRects, published);
+    const bool inPart = effect == 98;
+    if (!inPart) {
+      EXPECT_EQ(shownRects, published);
+    }
     ASSERT_EQ(shown.size(), published.size());
     size_t k = 0;
+    size_t smaller = 0;
     for (size_t i = 0; i < reference.Screens.size(); ++i) {
       if (Intersect(reference.Copies()[i].Dst, SizeRect(kW, kH)).IsEmpty()) continue;
       ASSERT_EQ(shown[k], reference.Screens[i]) << "publication " << i;
+      if (inPart) {
+        const Bitmap32& before = k == 0 ? old : shown[k - 1];
+        EXPECT_EQ(Intersect(shownRects[k], published[k]), shownRects[k]) << "publication " << i;
+        const Rect changed = Difference(before, shown[k]);
+        EXPECT_EQ(Union(changed, shownRects[k]), shownRects[k]) << "publication " << i;
+        if (shownRects[k] != published[k]) ++smaller;
+      }
       ++k;
+    }
+    if (inPart) {
+      EXPECT_GT(smaller, shown.size() / 2);
     }
     EXPECT_EQ(image.Screen(), reference.Screen());
   }
@@ -246,6 +271,39 @@ TEST(Image32Publish, HeldPublicationsDoNotWaitForAPresentationInFlight) {
   EXPECT_EQ(showing.shownRects.back(), SizeRect(16, 16));
   EXPECT_EQ(showing.shown.back(), expected);
   EXPECT_EQ(image.Screen(), expected);
+}
+
+// A frame that changed only in part since it was published whole is shown
+// in that part alone, and the screen is the frame each time although the
+// two screen buffers take turns, each brought up to date where it was
+// behind. Once anything else has changed the screen in between, the frame
+// goes whole.
+TEST(Image32Publish, AFrameChangedInPartIsShownInPart) {
+  HoldingInvoker invoker;
+  ShowingImage showing(16, 16, Pattern(16, 16, 1));
+  TImage32& image = showing.image;
+  Bitmap32 frame = Pattern(16, 16, 2);
+  image.Publish(invoker, SizeRect(16, 16), frame, SizeRect(16, 16));
+  invoker.ProcessPending();
+  std::set<const Pixel*> buffers;
+  const Rect parts[] = {{3, 4, 9, 7}, {0, 0, 2, 16}, {10, 10, 16, 16}, {3, 4, 9, 7}, {5, 1, 6, 2}};
+  uint32_t seed = 3;
+  for (const Rect& part : parts) {
+    CopyRect(frame, part.Left, part.Top, Pattern(16, 16, seed++), part);
+    image.PublishChanged(invoker, frame, part);
+    invoker.ProcessPending();
+    EXPECT_EQ(image.Screen(), frame);
+    EXPECT_EQ(showing.shownRects.back(), part);
+    EXPECT_EQ(showing.shown.back(), frame);
+    buffers.insert(image.Screen().Bits());
+  }
+  EXPECT_EQ(buffers.size(), 2u);
+
+  image.CopyRect(Rect{0, 0, 2, 2}, Pattern(16, 16, 9), Rect{0, 0, 2, 2});
+  image.PublishChanged(invoker, frame, parts[0]);
+  invoker.ProcessPending();
+  EXPECT_EQ(image.Screen(), frame);
+  EXPECT_EQ(showing.shownRects.back(), SizeRect(16, 16));
 }
 
 // The final frame of a transition, kept, is the next one's old picture
