@@ -30,6 +30,13 @@ bool OnPath(const std::string& program) {
   return false;
 }
 
+std::vector<std::string> SanitizerOptions() {
+  std::vector<std::string> options;
+  for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"})
+    if (const char* value = std::getenv(name)) options.push_back(std::string(name) + "=" + value);
+  return options;
+}
+
 std::string Slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;

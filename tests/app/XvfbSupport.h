@@ -23,6 +23,10 @@ using SteadyClock = std::chrono::steady_clock;
 
 bool OnPath(const std::string& program);
 std::string Slurp(const std::string& path);
+// The sanitizers' options of the test's own environment, as NAME=value: a
+// child started with an environment of its own (env -i, as a daemon does)
+// still gets the run's suppressions.
+std::vector<std::string> SanitizerOptions();
 
 // A child process with extra environment variables (QT_QPA_PLATFORM of the
 // test itself is dropped). stderrPath/stdoutPath, when given, receive its

@@ -1,5 +1,6 @@
 #include "platform/qt/QtMediaPlayer.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 #include <QTimer>
 #include <QUrl>
@@ -30,6 +31,13 @@ void VideoView::paintEvent(QPaintEvent*) {
 }
 
 QtMediaPlayer::QtMediaPlayer() {
+  // Video frames become images on the CPU. Otherwise Qt converts them
+  // through an OpenGL context of its own, which loads the GL driver: on a
+  // machine without a GPU (a server, a virtual display) Mesa's software
+  // rasteriser, with its compiler and threads, whose frames then came too
+  // late for a clip to be shown at its pace. The player's widgets paint with
+  // the raster engine in any case.
+  QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
   openDeadline_.setSingleShot(true);
   openDeadline_.setInterval(kOpenTimeoutMs);
   QObject::connect(&openDeadline_, &QTimer::timeout, this, [this] { FinishOpen(false); });
