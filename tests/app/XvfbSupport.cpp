@@ -22,6 +22,12 @@ extern char** environ;
 
 namespace glimmer::testing {
 
+#ifndef GLIMMER_TEST_PATIENCE
+#define GLIMMER_TEST_PATIENCE 1
+#endif
+
+std::chrono::milliseconds Patient(std::chrono::milliseconds limit) { return limit * GLIMMER_TEST_PATIENCE; }
+
 bool OnPath(const std::string& program) {
   const char* path = std::getenv("PATH");
   std::stringstream dirs(path != nullptr ? path : "");
@@ -95,7 +101,7 @@ bool Child::Running() {
 }
 
 bool Child::WaitExit(std::chrono::milliseconds limit) {
-  const auto end = SteadyClock::now() + limit;
+  const auto end = SteadyClock::now() + Patient(limit);
   while (Running() && SteadyClock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   return !Running();
 }
@@ -194,7 +200,7 @@ Bitmap32 VirtualDisplay::Grab(Window window, int w, int h, int x, int y) {
 
 bool WaitForScreen(VirtualDisplay& display, const std::function<bool(const Bitmap32&)>& pred,
                    std::chrono::milliseconds limit, Window window, int w, int h, int x, int y) {
-  const auto end = SteadyClock::now() + limit;
+  const auto end = SteadyClock::now() + Patient(limit);
   do {
     const Bitmap32 shot = display.Grab(window, w, h, x, y);
     if (!shot.Empty() && pred(shot)) return true;
