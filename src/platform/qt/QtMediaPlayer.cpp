@@ -10,6 +10,25 @@
 
 namespace glimmer {
 
+namespace {
+
+// A video frame as an image converted on the CPU. Otherwise Qt converts it
+// through an OpenGL context of its own, which loads the GL driver: on a
+// machine without a GPU (a server, a virtual display) Mesa's software
+// rasteriser, with its compiler and threads, whose frames came too late for
+// a clip to be shown at its pace. Qt takes the choice from the
+// raster-widgets attribute, which also decides how windows made later are
+// drawn (on Wayland): it is set for the conversion only.
+QImage FrameImage(const QVideoFrame& frame) {
+  const bool raster = QCoreApplication::testAttribute(Qt::AA_ForceRasterWidgets);
+  QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
+  QImage image = frame.toImage();
+  QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets, raster);
+  return image;
+}
+
+}  // namespace
+
 VideoView::VideoView(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -31,13 +50,6 @@ void VideoView::paintEvent(QPaintEvent*) {
 }
 
 QtMediaPlayer::QtMediaPlayer() {
-  // Video frames become images on the CPU. Otherwise Qt converts them
-  // through an OpenGL context of its own, which loads the GL driver: on a
-  // machine without a GPU (a server, a virtual display) Mesa's software
-  // rasteriser, with its compiler and threads, whose frames then came too
-  // late for a clip to be shown at its pace. The player's widgets paint with
-  // the raster engine in any case.
-  QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
   openDeadline_.setSingleShot(true);
   openDeadline_.setInterval(kOpenTimeoutMs);
   QObject::connect(&openDeadline_, &QTimer::timeout, this, [this] { FinishOpen(false); });
@@ -81,7 +93,7 @@ void QtMediaPlayer::NewPlayer() {
   QObject::connect(sink_, &QVideoSink::videoFrameChanged, this, [this, sink = sink_](const QVideoFrame& frame) {
     if (sink != sink_) return;
     if (frame.isValid()) frameSize_ = frame.size();
-    if (view_) view_->SetFrame(frame.toImage());
+    if (view_) view_->SetFrame(FrameImage(frame));
     CheckOpen();
   });
   QObject::connect(player_, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
