@@ -114,7 +114,7 @@ TEST(PlayerOnTwoScreens, EndsCleanlyWhenStoppedAtAnyMoment) {
     const std::string errors = (dir / ("stderr-" + std::to_string(run))).string();
     Child player({saver, "/s"}, env, errors);
     // Up once it has extracted its first item (the signals are watched by then).
-    const auto end = Clock::now() + std::chrono::seconds(20);
+    const auto end = Clock::now() + Patient(std::chrono::seconds(20));
     while (tempFolders() == 0 && player.Running() && Clock::now() < end)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
@@ -474,7 +474,7 @@ TEST_F(MediaOnXvfb, OneHostedCopyPlaysTheMusicAndAPreviewNone) {
   };
   auto log = [&](const std::string& name) { return Slurp((dir_ / (name + ".log")).string()); };
   auto logged = [&](const std::string& name, const std::string& text) {
-    const auto end = Clock::now() + std::chrono::seconds(40);
+    const auto end = Clock::now() + Patient(std::chrono::seconds(40));
     while (log(name).find(text) == std::string::npos && Clock::now() < end)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     return log(name).find(text) != std::string::npos;

@@ -155,9 +155,11 @@ TEST_F(PlayerOnXvfb, HostedInTheReducedEnvironmentOfMateScreensaver) {
   fs::create_directories(dir_ / "home");
   Display* dpy = display_->Dpy();
   const Window host = PlainWindow(dpy, 100, 100, 480, 300);
-  Child player({"env", "-i", "DISPLAY=" + display_->Name(), "HOME=" + (dir_ / "home").string(),
-                "PATH=/usr/local/bin:/usr/bin:/bin", "LANG=C.UTF-8", "XSCREENSAVER_WINDOW=" + Hex(host), saver, "-root"},
-               {}, (dir_ / "player.err").string());
+  std::vector<std::string> argv = {"env", "-i", "DISPLAY=" + display_->Name(), "HOME=" + (dir_ / "home").string(),
+                                   "PATH=/usr/local/bin:/usr/bin:/bin", "LANG=C.UTF-8", "XSCREENSAVER_WINDOW=" + Hex(host)};
+  for (const std::string& option : SanitizerOptions()) argv.push_back(option);
+  argv.insert(argv.end(), {saver, "-root"});
+  Child player(argv, {}, (dir_ / "player.err").string());
   std::set<int> seen;
   ASSERT_TRUE(WaitForScreen(
       [&](const Bitmap32& s) {
@@ -169,7 +171,7 @@ TEST_F(PlayerOnXvfb, HostedInTheReducedEnvironmentOfMateScreensaver) {
   EXPECT_EQ(TempFoldersOf(player.Pid()), 1) << "the temporary folder belongs in /tmp";
   ASSERT_EQ(kill(player.Pid(), SIGTERM), 0);
   ASSERT_TRUE(player.WaitExit(std::chrono::seconds(2)));
-  EXPECT_EQ(player.ExitCode(), 0);
+  EXPECT_EQ(player.ExitCode(), 0) << Slurp((dir_ / "player.err").string());
   EXPECT_EQ(TempFoldersOf(player.Pid()), 0) << "the temporary folder was left behind";
 }
 

@@ -22,12 +22,25 @@ extern char** environ;
 
 namespace glimmer::testing {
 
+#ifndef GLIMMER_TEST_PATIENCE
+#define GLIMMER_TEST_PATIENCE 1
+#endif
+
+std::chrono::milliseconds Patient(std::chrono::milliseconds limit) { return limit * GLIMMER_TEST_PATIENCE; }
+
 bool OnPath(const std::string& program) {
   const char* path = std::getenv("PATH");
   std::stringstream dirs(path != nullptr ? path : "");
   for (std::string dir; std::getline(dirs, dir, ':');)
     if (!dir.empty() && access((dir + "/" + program).c_str(), X_OK) == 0) return true;
   return false;
+}
+
+std::vector<std::string> SanitizerOptions() {
+  std::vector<std::string> options;
+  for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"})
+    if (const char* value = std::getenv(name)) options.push_back(std::string(name) + "=" + value);
+  return options;
 }
 
 std::string Slurp(const std::string& path) {
@@ -88,7 +101,7 @@ bool Child::Running() {
 }
 
 bool Child::WaitExit(std::chrono::milliseconds limit) {
-  const auto end = SteadyClock::now() + limit;
+  const auto end = SteadyClock::now() + Patient(limit);
   while (Running() && SteadyClock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   return !Running();
 }
@@ -187,7 +200,7 @@ Bitmap32 VirtualDisplay::Grab(Window window, int w, int h, int x, int y) {
 
 bool WaitForScreen(VirtualDisplay& display, const std::function<bool(const Bitmap32&)>& pred,
                    std::chrono::milliseconds limit, Window window, int w, int h, int x, int y) {
-  const auto end = SteadyClock::now() + limit;
+  const auto end = SteadyClock::now() + Patient(limit);
   do {
     const Bitmap32 shot = display.Grab(window, w, h, x, y);
     if (!shot.Empty() && pred(shot)) return true;

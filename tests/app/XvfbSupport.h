@@ -21,8 +21,16 @@ namespace glimmer::testing {
 
 using SteadyClock = std::chrono::steady_clock;
 
+// A deadline for the real player stretched by the build's factor: a
+// sanitizer build (GLIMMER_TEST_PATIENCE) runs it several times slower.
+std::chrono::milliseconds Patient(std::chrono::milliseconds limit);
+
 bool OnPath(const std::string& program);
 std::string Slurp(const std::string& path);
+// The sanitizers' options of the test's own environment, as NAME=value: a
+// child started with an environment of its own (env -i, as a daemon does)
+// still gets the run's suppressions.
+std::vector<std::string> SanitizerOptions();
 
 // A child process with extra environment variables (QT_QPA_PLATFORM of the
 // test itself is dropped). stderrPath/stdoutPath, when given, receive its
@@ -37,7 +45,7 @@ class Child {
   // Asks the process to end (SIGTERM) and waits for it, killing it after 5 s.
   void Stop();
   bool Running();
-  // True when the process ended within the time.
+  // True when the process ended within the time (Patient).
   bool WaitExit(std::chrono::milliseconds limit);
   int ExitCode() const;
   pid_t Pid() const { return pid_; }
@@ -91,7 +99,7 @@ class VirtualDisplay {
 };
 
 // Polls pred over screenshots of a window area until it holds; false after
-// the time.
+// the time (Patient).
 bool WaitForScreen(VirtualDisplay& display, const std::function<bool(const Bitmap32&)>& pred,
                    std::chrono::milliseconds limit, Window window = 0, int w = 1280, int h = 720, int x = 0, int y = 0);
 

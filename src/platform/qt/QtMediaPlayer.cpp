@@ -1,5 +1,6 @@
 #include "platform/qt/QtMediaPlayer.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 #include <QTimer>
 #include <QUrl>
@@ -8,6 +9,25 @@
 #include "platform/qt/AudioSinks.h"
 
 namespace glimmer {
+
+namespace {
+
+// A video frame as an image converted on the CPU. Otherwise Qt converts it
+// through an OpenGL context of its own, which loads the GL driver: on a
+// machine without a GPU (a server, a virtual display) Mesa's software
+// rasteriser, with its compiler and threads, whose frames came too late for
+// a clip to be shown at its pace. Qt takes the choice from the
+// raster-widgets attribute, which also decides how windows made later are
+// drawn (on Wayland): it is set for the conversion only.
+QImage FrameImage(const QVideoFrame& frame) {
+  const bool raster = QCoreApplication::testAttribute(Qt::AA_ForceRasterWidgets);
+  QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
+  QImage image = frame.toImage();
+  QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets, raster);
+  return image;
+}
+
+}  // namespace
 
 VideoView::VideoView(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -73,7 +93,7 @@ void QtMediaPlayer::NewPlayer() {
   QObject::connect(sink_, &QVideoSink::videoFrameChanged, this, [this, sink = sink_](const QVideoFrame& frame) {
     if (sink != sink_) return;
     if (frame.isValid()) frameSize_ = frame.size();
-    if (view_) view_->SetFrame(frame.toImage());
+    if (view_) view_->SetFrame(FrameImage(frame));
     CheckOpen();
   });
   QObject::connect(player_, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
