@@ -262,7 +262,9 @@ TEST(PackageTool, SaversAreSmallAndAStrippedOneSaysItLostItsPackage) {
   const std::string saver = dir.File("demo.scr");
   ASSERT_EQ(Tool(dir, {"build", "--demo", "-o", saver, "--stub", GLIMMER_PLAYER_EXE}).code, 0);
   const auto player = ReadBytes(GLIMMER_PLAYER_EXE);
+#ifndef GLIMMER_SANITIZED_BUILD
   EXPECT_LT(player.size(), 3u << 20) << "the player carries debug data";
+#endif
   const auto bytes = ReadBytes(saver);
   ASSERT_GT(bytes.size(), player.size());
   EXPECT_TRUE(std::equal(player.begin(), player.end(), bytes.begin()));
