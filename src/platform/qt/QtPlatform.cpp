@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/qt/QtGeometry.h"
+
 namespace glimmer {
 
 namespace {
@@ -128,10 +130,7 @@ void QtSystemParameters::ApplyDeskWallpaper(const std::string& path, bool stretc
 std::vector<Rect> QtMonitors::MonitorRects() {
   std::vector<Rect> rects;
   QScreen* primary = QGuiApplication::primaryScreen();
-  auto add = [&rects](QScreen* s) {
-    QRect g = s->geometry();
-    rects.push_back(Rect{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()});
-  };
+  auto add = [&rects](QScreen* s) { rects.push_back(FromQRect(s->geometry())); };
   if (primary != nullptr) add(primary);
   for (QScreen* s : QGuiApplication::screens())
     if (s != primary) add(s);
