@@ -7,7 +7,8 @@
 # drift kept (16 ms, or a multiple where frames cost more).
 #   bench/panzoom-pacing.sh [BUILD_DIR]        (needs Xvfb and ImageMagick)
 # Environment: SIZE (default 3840x2160), PANZOOM (60), RUN_SECONDS (14),
-# TOOL (the glimmerbox that builds the saver with the player it finds).
+# TOOL (the glimmerbox that builds the saver with the player it finds),
+# FRAME_LOGS (a folder that keeps each run's frame log as frames-STRENGTH.log).
 set -euo pipefail
 build=${1:-build}
 size=${SIZE:-3840x2160}
@@ -39,6 +40,7 @@ for strength in 0 "${PANZOOM:-60}"; do
   uptime=$(awk '{print $1}' /proc/uptime)
   kill -TERM $pid 2>/dev/null || true
   wait $pid 2>/dev/null || true
+  if [ -n "${FRAME_LOGS:-}" ]; then mkdir -p "$FRAME_LOGS" && cp "$log" "$FRAME_LOGS/"; fi
   awk -v cpu="$cpu" -v start="$start" -v up="$uptime" -v hz="$ticks" -v s="$strength" -v size="$size" \
     'BEGIN { wall = up - start / hz; printf "PanZoom %s at %s: player CPU %.0f ms per second (%.1f s of CPU in %.1f s)\n", s, size, 1000 * cpu / hz / wall, cpu / hz, wall }'
   # Drift frames in runs: a transition's frames or a slide shown in between

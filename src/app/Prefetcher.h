@@ -1,5 +1,7 @@
 // Prepares the slideshow's next slide on a worker thread, one job at a time,
 // so that the timer never waits for extraction, decoding and composition.
+// The worker runs at background priority: a frame drawn meanwhile (a
+// transition's, a pan and zoom's) takes the cores first.
 // Unthreaded, a job runs only when its result is taken (on the caller's
 // thread).
 #pragma once
@@ -12,6 +14,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/ThreadPriority.h"
 #include "slides/PictureCache.h"
 
 namespace glimmer {
@@ -48,6 +51,7 @@ class BasicPrefetcher {
     }
     running_ = true;
     worker_ = std::thread([this, job = std::move(job), done = std::move(done)] {
+      LowerThisThreadPriority();  // where refused, the job runs as it is
       Finish(RunJob(job));
       if (done) done();
     });

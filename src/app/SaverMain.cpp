@@ -69,6 +69,7 @@ TSSWindow::TSSWindow(SaverForm& form, const Platform& platform, SaverContext con
       log->OnPresented(queued, read, fromMemory);
     };
     FrameLogger = std::move(log);
+    Pictures->SetObserver(FrameLogger);
   }
 }
 

@@ -227,7 +227,18 @@ void SlidePictures::PrepareSlide(const SlidePlan& plan, std::function<void()> do
     job->Frame = TakeBuffer();
     if (plan.WantCopy) job->Copy = TakeBuffer();
   }
-  prefetcher_.Start(plan.Index, [job] { return RunSlideJob(*job); }, std::move(done));
+  prefetcher_.Start(
+      plan.Index,
+      [job, observer = observer_] {
+        if (!observer) return RunSlideJob(*job);
+        observer->OnSlidePreparation(true);
+        struct Ended {
+          TransObserver& Observer;
+          ~Ended() { Observer.OnSlidePreparation(false); }
+        } ended{*observer};
+        return RunSlideJob(*job);
+      },
+      std::move(done));
 }
 
 std::shared_ptr<const PreparedPicture> SlidePictures::Unplaced(int index) {

@@ -15,6 +15,7 @@
 #include "app/Prefetcher.h"
 #include "slides/PictureCache.h"
 #include "slides/SlideComposition.h"
+#include "trans/TransEnv.h"
 
 namespace glimmer {
 
@@ -65,6 +66,9 @@ class SlidePictures {
   // the first slides to take instead of fresh memory (see
   // PrefaultPixelMemory), while the caller goes on. Once per run.
   void PrefaultFrames(int width, int height, int count);
+
+  // Told when each job starts and ends (the frame log); null for none.
+  void SetObserver(std::shared_ptr<TransObserver> observer) { observer_ = std::move(observer); }
 
   // A new run: the package's items, the cache budget, the frame size and the
   // background picture (copied: the worker paints with it).
@@ -136,6 +140,7 @@ class SlidePictures {
   std::shared_ptr<SlideWorkspace> workspace_;
   size_t lastPreparedBytes_ = 0;
   std::thread prefault_;
+  std::shared_ptr<TransObserver> observer_;
 };
 
 }  // namespace glimmer

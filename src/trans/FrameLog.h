@@ -7,6 +7,9 @@
 // when a frame of the shown picture's pan and zoom starts, and the period
 // its frames keep (ms):
 //   drift 1300.002 16
+// when the next slide's preparation starts and ends on the prefetch worker:
+//   prepare 1290.100
+//   prepared 1710.400
 // where each frame's time went, when it is drawn (D ms drawing, P ms handing
 // its publications to the screen, waits for the one before included):
 //   drawn 1239.001 D P
@@ -42,6 +45,7 @@ class FrameLog final : public TransObserver {
   void OnFrameDrawn() override;
   void OnShownDirectly() override { Line("shown"); }
   void OnDriftFrame(uint32_t periodMs) override { Line("drift", periodMs); }
+  void OnSlidePreparation(bool started) override { Line(started ? "prepare" : "prepared"); }
   // From the window's image, on the main thread.
   void OnPresented(double queuedMs, double readMs, bool fromMemory);
 

@@ -61,6 +61,29 @@ TEST(Prefetcher, FailuresAreHandedOverAndUnthreadedJobsRunWhenTaken) {
   }
 }
 
+// The worker yields to the threads that draw frames: its job runs at
+// background priority, and the caller's own priority is left as it was.
+TEST(Prefetcher, TheWorkerRunsAtBackgroundPriorityAndTheCallerDoesNot) {
+  const int callerBefore = ThisThreadNice();
+  Prefetcher prefetcher(true);
+  int jobNice = -100;
+  prefetcher.Start(1, [&] {
+    jobNice = ThisThreadNice();
+    return Tiny(1);
+  });
+  prefetcher.Wait();
+  EXPECT_GE(jobNice, kBackgroundNice);
+  EXPECT_EQ(ThisThreadNice(), callerBefore);
+  // The next job has a fresh worker, as low as the first.
+  jobNice = -100;
+  prefetcher.Start(2, [&] {
+    jobNice = ThisThreadNice();
+    return Tiny(2);
+  });
+  prefetcher.Wait();
+  EXPECT_GE(jobNice, kBackgroundNice);
+}
+
 // Runs the slideshow for a number of ticks and lists the items shown. With
 // the worker, each tick finds the next picture ready (the test waits for the
 // worker between ticks, as the display time would).

@@ -1,9 +1,42 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <thread>
+
 #include "platform/FakePlatform.h"
+#include "platform/ThreadPriority.h"
 
 namespace glimmer {
 namespace {
+
+// A background thread goes down to the background level, never back up
+// from a lower one, and the rest of the process keeps its own priority.
+TEST(ThreadPriority, LowersOnlyTheCallingThreadAndNeverRaisesIt) {
+  const int mainBefore = ThisThreadNice();
+  for (int extra : {0, 5}) {  // a thread at the process's level, and one already lower
+    int start = 0, after = 0, again = 0;
+    bool lowered = false;
+    std::thread([&] {
+      const int wanted = std::max(ThisThreadNice(), kBackgroundNice) + extra;
+      if (extra > 0) {
+        ASSERT_EQ(setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), wanted), 0);
+      }
+      start = ThisThreadNice();
+      lowered = LowerThisThreadPriority();
+      after = ThisThreadNice();
+      LowerThisThreadPriority();
+      again = ThisThreadNice();
+    }).join();
+    EXPECT_TRUE(lowered) << extra;
+    EXPECT_EQ(after, std::max(start, kBackgroundNice)) << extra;
+    EXPECT_EQ(again, after) << extra;
+  }
+  EXPECT_EQ(ThisThreadNice(), mainBefore);
+}
 
 TEST(Shell, OnlyWebAndMailAddressesAreOpenable) {
   struct Case {
