@@ -44,7 +44,7 @@ void PanZoomPlayer::Run(TransEnv env, Bitmap32 slide, PanZoomPath path, uint32_t
   Bitmap32 frame;
   frame.SetSizeUninit(slide.Width(), slide.Height());
   const uint32_t start = clk.TickCount();
-  const double duration = std::max<uint32_t>(durationMs, 1);
+  PanZoomClock clock(start, durationMs);
   uint32_t period = kPanZoomPeriodMs;
   double cost = 0;
   // The first frame is the slide itself, already on screen: begin one period on.
@@ -53,18 +53,30 @@ void PanZoomPlayer::Run(TransEnv env, Bitmap32 slide, PanZoomPath path, uint32_t
     while (!stop.load() && static_cast<int32_t>(clk.TickCount() - next) < 0) clk.Sleep(1);
     if (stop.load()) return;
     const uint32_t now = clk.TickCount();
-    const double t = static_cast<uint32_t>(now - start) / duration;
-    if (env.Observer) env.Observer->OnDriftFrame(period);
+    const bool moving = clock.Moving();
+    const double t = clock.At(now);
+    if (env.Observer) {
+      if (moving)
+        env.Observer->OnDriftFrame(period);
+      else
+        env.Observer->OnDriftHold();
+    }
     // The frame buffer may come back as another of the same size: every
     // pixel is drawn again.
     DrawCrop(frame, slide, PanZoomAt(path, t), &bands);
     DrawSlideCaption(frame, caption);
+    const uint32_t handing = clk.TickCount();
     env.Target->PublishFrame(*env.Invoker, frame);
     ++framesShown_;
-    if (t >= 1.0) return;  // the end is held until the next slide
+    if (moving && t >= 1.0) return;  // the end is held until the next slide
     const uint32_t after = clk.TickCount();
-    cost = PanZoomFrameCost(cost, static_cast<uint32_t>(after - now));
-    period = NextPanZoomPeriod(period, cost);
+    clock.HandedOver(static_cast<uint32_t>(after - handing), after);
+    // What a held frame cost says more about the window system's start than
+    // about the drift's own frames.
+    if (moving) {
+      cost = PanZoomFrameCost(cost, static_cast<uint32_t>(after - now));
+      period = NextPanZoomPeriod(period, cost);
+    }
     // Frames keep to the period; after a late one the count starts again
     // rather than hurrying to make up for it.
     next += period;

@@ -30,6 +30,7 @@ class PanZoomPlayer {
 
   // Main thread: drifts slide (the frame now on env.Target, same size) along
   // path over durationMs, then holds the end. Stops a running one first.
+  // The path starts moving once the screen keeps up (see PanZoomClock).
   // caption, unless its text is empty, is drawn over every drifted frame.
   void Start(const TransEnv& env, Bitmap32 slide, const PanZoomPath& path, uint32_t durationMs,
              SlideCaption caption = {});

@@ -55,6 +55,27 @@ uint32_t NextPanZoomPeriod(uint32_t periodMs, double costMs) {
   return periodMs;
 }
 
+PanZoomClock::PanZoomClock(uint32_t beganTick, uint32_t durationMs)
+    : began_(beganTick), duration_(std::max<uint32_t>(durationMs, 1)) {}
+
+double PanZoomClock::At(uint32_t now) const {
+  if (!moving_) return 0;
+  return std::clamp(static_cast<double>(static_cast<uint32_t>(now - origin_)) / duration_, 0.0, 1.0);
+}
+
+void PanZoomClock::HandedOver(uint32_t handOverMs, uint32_t after) {
+  if (moving_) return;
+  ++held_;
+  const uint32_t waited = after - began_;
+  // The first hand-over found nothing of the drift's own in flight: it says
+  // nothing about how fast the screen reads.
+  const bool keepsUp = held_ >= 2 && handOverMs <= kPanZoomSlowestPeriodMs;
+  if (!keepsUp && waited < std::min(kPanZoomLongestHoldMs, duration_ / 4)) return;
+  moving_ = true;
+  origin_ = after;
+  duration_ = std::max(duration_ > waited ? duration_ - waited : 0, std::max<uint32_t>(duration_ / 2, 1));
+}
+
 void DrawCrop(Bitmap32& dst, const Bitmap32& src, const CropRect& crop, RowBands* bands) {
   if (dst.Empty() || src.Empty() || crop.Width <= 0 || crop.Height <= 0) return;
   // The whole source, scaled so that crop covers dst exactly; dst clips it.

@@ -49,6 +49,34 @@ double PanZoomFrameCost(double estimateMs, double frameMs);
 // only when they would fit the lower one with plenty of room.
 uint32_t NextPanZoomPeriod(uint32_t periodMs, double costMs);
 
+// The drift's clock. The path starts moving only once the screen keeps up:
+// a frame's hand-over, which waits until the frame before it has been read,
+// came back within the slowest period. Until then each frame shows the start
+// of the path (the slide as it already is on screen), so that the first
+// moves are not lost while the window system is still busy with a window
+// just mapped or a transition's last frame. It moves after
+// kPanZoomLongestHoldMs (or a quarter of the display time) at the latest,
+// over what is left of the display time, at least half of it.
+inline constexpr uint32_t kPanZoomLongestHoldMs = 1000;
+
+class PanZoomClock {
+ public:
+  PanZoomClock(uint32_t beganTick, uint32_t durationMs);
+  bool Moving() const { return moving_; }
+  // Where the path is at tick now: 0 while held, then 0 .. 1 (clamped).
+  double At(uint32_t now) const;
+  // A frame went to the screen: its hand-over took handOverMs and ended at
+  // tick after.
+  void HandedOver(uint32_t handOverMs, uint32_t after);
+
+ private:
+  uint32_t began_;
+  uint32_t duration_;
+  uint32_t origin_ = 0;
+  int held_ = 0;
+  bool moving_ = false;
+};
+
 class RowBands;
 
 // Draws crop of src scaled over the whole of dst (which keeps its size),

@@ -7,6 +7,8 @@
 // when a frame of the shown picture's pan and zoom starts, and the period
 // its frames keep (ms):
 //   drift 1300.002 16
+// or, while it still holds the start of its path until the screen keeps up:
+//   hold 1284.002
 // when the next slide's preparation starts and ends on the prefetch worker:
 //   prepare 1290.100
 //   prepared 1710.400
@@ -45,6 +47,7 @@ class FrameLog final : public TransObserver {
   void OnFrameDrawn() override;
   void OnShownDirectly() override { Line("shown"); }
   void OnDriftFrame(uint32_t periodMs) override { Line("drift", periodMs); }
+  void OnDriftHold() override { Line("hold"); }
   void OnSlidePreparation(bool started) override { Line(started ? "prepare" : "prepared"); }
   // From the window's image, on the main thread.
   void OnPresented(double queuedMs, double readMs, bool fromMemory);

@@ -89,6 +89,9 @@ class TransObserver {
   // A frame of the shown picture's pan and zoom starts (its own worker,
   // between transitions), periodMs after the one before unless late.
   virtual void OnDriftFrame(uint32_t periodMs) { (void)periodMs; }
+  // A frame of the pan and zoom that still holds the start of its path,
+  // until the screen keeps up with its frames.
+  virtual void OnDriftHold() {}
   // The next slide's preparation (decoding, fitting, composition) starts or
   // has ended on the prefetch worker.
   virtual void OnSlidePreparation(bool started) { (void)started; }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "gfx/RowBands.h"
 
@@ -168,4 +169,44 @@ TEST(PanZoomPacing, ThePeriodFollowsWhatFramesCost) {
 }
 
 }  // namespace
+// The drift holds its start until the screen keeps up, then moves over
+// what is left of the display time; all on ticks, no clock.
+TEST(PanZoomPacing, TheDriftMovesOnceTheScreenKeepsUp) {
+  struct HandOver {
+    uint32_t ms, after;
+  };
+  struct Case {
+    const char* what;
+    uint32_t duration;
+    std::vector<HandOver> frames;  // the drift began at tick 1000
+    size_t movesAfter;             // index of the frame after which it moves
+    uint32_t left;                 // the display time it then moves over
+  };
+  const Case cases[] = {
+      {"the screen keeps up: moves after the second frame", 4000, {{0, 1016}, {5, 1032}}, 1, 3968},
+      {"the first hand-over proves nothing", 4000, {{0, 1016}, {900, 1932}, {20, 1968}}, 2, 3032},
+      {"a window system still busy holds it", 4000, {{0, 1016}, {800, 1816}, {300, 1916}, {10, 1932}}, 3, 3068},
+      {"never keeping up: moves after a second", 4000,
+       {{0, 1016}, {300, 1316}, {300, 1616}, {300, 1916}, {300, 2216}}, 4, 2784},
+      {"a short display holds a quarter of it at most", 1000, {{0, 1016}, {700, 1716}}, 1, 500},
+  };
+  for (const Case& c : cases) {
+    PanZoomClock clock(1000, c.duration);
+    for (size_t i = 0; i < c.frames.size(); ++i) {
+      EXPECT_FALSE(clock.Moving()) << c.what << " frame " << i;
+      EXPECT_EQ(clock.At(c.frames[i].after + 500), 0.0) << c.what;  // held: the start of the path
+      clock.HandedOver(c.frames[i].ms, c.frames[i].after);
+      if (i == c.movesAfter) break;
+    }
+    ASSERT_TRUE(clock.Moving()) << c.what;
+    const uint32_t origin = c.frames[c.movesAfter].after;
+    EXPECT_EQ(clock.At(origin), 0.0) << c.what;
+    EXPECT_DOUBLE_EQ(clock.At(origin + c.left / 2), 0.5) << c.what;
+    EXPECT_LT(clock.At(origin + c.left - 1), 1.0) << c.what;
+    EXPECT_EQ(clock.At(origin + c.left + 5000), 1.0) << c.what;
+    clock.HandedOver(5000, origin + 6000);  // once moving, a stall changes nothing
+    EXPECT_DOUBLE_EQ(clock.At(origin + c.left / 2), 0.5) << c.what;
+  }
+}
+
 }  // namespace glimmer
