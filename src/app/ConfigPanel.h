@@ -4,8 +4,10 @@
 // back when the window closes. The Qt panel lives in src/config.
 #pragma once
 
+#include <optional>
 #include <string>
 
+#include "package/PhotoSettings.h"
 #include "package/ReadData.h"
 
 namespace glimmer {
@@ -27,6 +29,11 @@ class ConfigPanel {
   virtual void StartPreview(const Package& pkg) = 0;
   // What the controls show, for storing when the window closes.
   virtual SaverSettings Settings() const = 0;
+  // The saver's photo settings, kept under its key beside the package's
+  // settings: onto a page of their own, and back (nothing when the panel
+  // has no such page).
+  virtual void ApplyPhotoSettings(const PhotoSettings& photos) { (void)photos; }
+  virtual std::optional<PhotoSettings> PhotoSettingsShown() const { return std::nullopt; }
 };
 
 }  // namespace glimmer

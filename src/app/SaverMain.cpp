@@ -335,6 +335,8 @@ void TSSWindow::FormClose() {
       try {
         if (Config != nullptr) Data.Settings = Config->Settings();
         StoreSettings(platform_.Registry, SettingsKey(Data.Pkg.Title()), Data.Settings);
+        if (auto photos = Config != nullptr ? Config->PhotoSettingsShown() : std::nullopt)
+          StoreChangedPhotoSettings(platform_.Registry, SettingsKey(Data.Pkg.Title()), Photos, *photos);
       } catch (const std::exception& e) {
         ShowMessage(e.what(), form_.ApplicationTitle(), kMbIconError);
       }
@@ -522,12 +524,13 @@ bool TSSWindow::ReadData(bool configMode) {
     ShowBrokenPackage(Data.TitleKnown ? Windows1252ToUtf8(Data.Pkg.Title()) : std::string(kDefaultTitle));
     return false;
   }
+  Photos = LoadPhotoSettings(platform_.Registry, SettingsKey(Data.Pkg.Title()));
+  if (configMode && Config != nullptr) Config->ApplyPhotoSettings(Photos);
   if (!configMode) {
     form_.SetColor(Data.WindowColor);
     form_.Image32().SetBackground(ColorToPixel(Data.WindowColor));
     MemImages.clear();
     MemImages.resize(Data.Pkg.Images.size());
-    Photos = LoadPhotoSettings(platform_.Registry, SettingsKey(Data.Pkg.Title()));
     Pictures->Reset(context_.ExePath, Data.Pkg,
                     LoadCacheBudget(platform_.Registry, SettingsKey(Data.Pkg.Title()), PhysicalMemoryBytes()),
                     form_.ClientWidth(), form_.ClientHeight(), BackgroundPicture.get());

@@ -34,14 +34,19 @@ constexpr int kPreviewDelay = 10;
 constexpr int kPreviewSteps = 32;
 constexpr int kEffectItemHeight = 16;
 
-// Tabs of one fixed size, as the page control is designed.
+// Tabs of one fixed size, as the page control is designed; the Photos tab
+// after them takes the room that is left, so that the five keep their places
+// and no scroll buttons come up.
+constexpr int kDesignedTabs = 5;
+constexpr int kPhotosTabWidth = 48;
+
 class FixedTabBar final : public QTabBar {
  public:
   using QTabBar::QTabBar;
 
  protected:
-  QSize tabSizeHint(int) const override { return QSize(70, 20); }
-  QSize minimumTabSizeHint(int) const override { return QSize(70, 20); }
+  QSize tabSizeHint(int index) const override { return QSize(index < kDesignedTabs ? 70 : kPhotosTabWidth, 20); }
+  QSize minimumTabSizeHint(int index) const override { return tabSizeHint(index); }
 };
 
 class PageControlWidget final : public QTabWidget {
@@ -159,6 +164,7 @@ void TCfgBox::BuildControls() {
   PageControl->addTab(BuildEffectsPage(), "Effects");
   PageControl->addTab(BuildSoundPage(), "Sound");
   PageControl->addTab(BuildBehaviorPage(), "Behavior");
+  PageControl->addTab(BuildPhotosPage(), "Photos");
   PageControl->setCurrentIndex(0);
 
   btnAbout = MakeButton<QPushButton>(ConfigControlsPanel, "btnAbout", "About...", QRect(418, 28, 75, 25));
@@ -315,6 +321,34 @@ QWidget* TCfgBox::BuildBehaviorPage() {
     exitBoxes_[i] = box;
   }
   return tsBehavior;
+}
+
+QWidget* TCfgBox::BuildPhotosPage() {
+  tsPhotos = new QWidget;
+  tsPhotos->setObjectName("tsPhotos");
+  QGroupBox* drift = MakeGroup(tsPhotos, "gbPanZoom", "Pan and Zoom", QRect(12, 8, 367, 81));
+  QLabel* label = MakeLabel(drift, "lblPanZoom", "&Pan and zoom while a picture is shown", QRect(16, 20, 300, 15));
+  MakeLabel(drift, "lblPanZoomOff", "Off", QRect(16, 46, 36, 15));
+  tbPanZoom = new QSlider(Qt::Horizontal, drift);
+  tbPanZoom->setObjectName("tbPanZoom");
+  tbPanZoom->setGeometry(56, 42, 232, 25);
+  tbPanZoom->setRange(0, kMaxPanZoom);
+  tbPanZoom->setPageStep(10);
+  label->setBuddy(tbPanZoom);
+  MakeLabel(drift, "lblPanZoomStrong", "Strong", QRect(296, 46, 60, 15));
+  QGroupBox* fill = MakeGroup(tsPhotos, "gbFillBehind", "Portrait Photos", QRect(12, 98, 367, 51));
+  cbFillBehind =
+      MakeButton<QCheckBox>(fill, "cbFillBehind", "&Fill the bars with a blurred copy of the picture", QRect(16, 22, 340, 17));
+  return tsPhotos;
+}
+
+void TCfgBox::ApplyPhotoSettings(const PhotoSettings& photos) {
+  tbPanZoom->setValue(photos.PanZoom);
+  cbFillBehind->setChecked(photos.FillBehind);
+}
+
+std::optional<PhotoSettings> TCfgBox::PhotoSettingsShown() const {
+  return PhotoSettings{tbPanZoom->value(), cbFillBehind->isChecked()};
 }
 
 void TCfgBox::SetTabVisible(QWidget* page, bool visible) {

@@ -50,6 +50,8 @@ class TCfgBox final : public QWidget, public ConfigPanel {
   int ShowControls(const Package& pkg) override;
   void StartPreview(const Package& pkg) override;
   SaverSettings Settings() const override;
+  void ApplyPhotoSettings(const PhotoSettings& photos) override;
+  std::optional<PhotoSettings> PhotoSettingsShown() const override;
 
   // Handlers.
   void btnAboutClick();
@@ -82,6 +84,7 @@ class TCfgBox final : public QWidget, public ConfigPanel {
   QWidget* BuildEffectsPage();
   QWidget* BuildSoundPage();
   QWidget* BuildBehaviorPage();
+  QWidget* BuildPhotosPage();
   int SelectedEffect() const;
   void SetTabVisible(QWidget* page, bool visible);
 
@@ -105,7 +108,7 @@ class TCfgBox final : public QWidget, public ConfigPanel {
   QFrame* ConfigControlsPanel = nullptr;
   QTabWidget* PageControl = nullptr;
   QWidget *tsGeneral = nullptr, *tsPosition = nullptr, *tsEffects = nullptr, *tsSound = nullptr,
-          *tsBehavior = nullptr;
+          *tsBehavior = nullptr, *tsPhotos = nullptr;
   QSpinBox* edSeconds = nullptr;
   QGroupBox *gbOrder = nullptr, *gbSize = nullptr, *gbPosition = nullptr, *GroupBox1 = nullptr;
   QRadioButton *rbSequential = nullptr, *rbRandom = nullptr, *rbMixed = nullptr;
@@ -120,6 +123,8 @@ class TCfgBox final : public QWidget, public ConfigPanel {
   std::array<QCheckBox*, 4> exitBoxes_{};  // cbExitMouseMove, cbExitMouseButton, cbExitKeyboard, cbExitEscape
   QPushButton *btnAbout = nullptr, *btnWebsite = nullptr, *btnClose = nullptr;
   QLabel* Link = nullptr;
+  QSlider* tbPanZoom = nullptr;
+  QCheckBox* cbFillBehind = nullptr;
 };
 
 }  // namespace glimmer

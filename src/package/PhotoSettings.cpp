@@ -23,6 +23,16 @@ void StorePhotoSettings(RegistryStore& store, const std::string& key, const Phot
                     {kFillBehindName, RegistryValue::OfDWord(settings.FillBehind ? 1 : 0)}});
 }
 
+void StoreChangedPhotoSettings(RegistryStore& store, const std::string& key, const PhotoSettings& before,
+                               const PhotoSettings& after) {
+  RegistryValues changed;
+  if (after.PanZoom != before.PanZoom)
+    changed.emplace_back(kPanZoomName, RegistryValue::OfDWord(static_cast<uint32_t>(after.PanZoom)));
+  if (after.FillBehind != before.FillBehind)
+    changed.emplace_back(kFillBehindName, RegistryValue::OfDWord(after.FillBehind ? 1 : 0));
+  if (!changed.empty()) store.Write(key, changed);
+}
+
 namespace {
 
 constexpr std::string_view kDefaultsMark = "Glimmerbox photo defaults:";

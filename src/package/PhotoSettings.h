@@ -31,6 +31,10 @@ struct PhotoSettings {
 // as 100.
 PhotoSettings LoadPhotoSettings(RegistryStore& store, const std::string& key);
 void StorePhotoSettings(RegistryStore& store, const std::string& key, const PhotoSettings& settings);
+// Writes only the values that differ from before (as they were loaded): a
+// value the user never set stays unset, for an author's suggestion to fill.
+void StoreChangedPhotoSettings(RegistryStore& store, const std::string& key, const PhotoSettings& before,
+                               const PhotoSettings& after);
 
 // The author's suggested values, each one given or not.
 struct PhotoDefaults {

@@ -21,7 +21,7 @@ PackageContent ConfigPackage() {
 }
 
 ConfigUnderTest::ConfigUnderTest(const PackageContent& content, const SaverSettings* stored,
-                                 std::vector<std::string> args) {
+                                 std::vector<std::string> args, const PhotoSettings* photos) {
   TestApp();
   // A window closed by an earlier test asked the application to quit, which
   // would end every modal loop at once; a turn of the main loop clears that.
@@ -29,6 +29,7 @@ ConfigUnderTest::ConfigUnderTest(const PackageContent& content, const SaverSetti
   QCoreApplication::exec();
   ResetTransitionFlags();
   if (stored != nullptr) StoreSettings(S.Registry, SettingsKey(Title), *stored);
+  if (photos != nullptr) StorePhotoSettings(S.Registry, SettingsKey(Title), *photos);
   SaverContext context;
   context.ExePath = WritePackageFile(content);
   context.Arguments = std::move(args);

@@ -20,6 +20,7 @@
 #include "app/QtSaverForm.h"
 #include "config/AboutWindow.h"
 #include "config/CfgBox.h"
+#include "package/PhotoSettings.h"
 
 namespace glimmer::testing {
 
@@ -31,9 +32,9 @@ QApplication& TestApp();
 PackageContent ConfigPackage();
 
 struct ConfigUnderTest {
-  // stored: settings written to the store before the panel starts.
+  // stored, photos: settings written to the store before the panel starts.
   explicit ConfigUnderTest(const PackageContent& content, const SaverSettings* stored = nullptr,
-                           std::vector<std::string> args = {"/c"});
+                           std::vector<std::string> args = {"/c"}, const PhotoSettings* photos = nullptr);
   ~ConfigUnderTest();
 
   template <typename W>

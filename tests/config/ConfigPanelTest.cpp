@@ -11,8 +11,11 @@
 #include <QSpinBox>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTabBar>
+#include <optional>
 
 #include "ConfigFixture.h"
+#include "package/PhotoSettings.h"
 #include "config/ConfigLook.h"
 #include "config/PanelRules.h"
 #include "config/PreviewPictures.h"
@@ -412,6 +415,68 @@ TEST(ConfigPanel, AccessKeysAndTabOrderReachTheControls) {
   QTest::keyClick(t.Form.get(), Qt::Key_D, Qt::AltModifier);
   EXPECT_TRUE(QTest::qWaitFor([&] { return t.Find<QRadioButton>("rbSizeNone")->isChecked(); }, 2000));
   EXPECT_TRUE(t.Find<QGroupBox>("gbPosition")->isEnabled());
+}
+
+// The saver's photo settings have a sixth page of their own: shown from the
+// saver's key, stored back there when the window closes; a value the user
+// never changed stays unset, for an author's suggestion to fill later.
+TEST(ConfigPanel, ThePhotosPageShowsAndStoresTheSaversPhotoSettings) {
+  struct Case {
+    std::optional<PhotoSettings> stored;
+    std::optional<PhotoSettings> changedTo;  // nothing: closed unchanged
+    PhotoSettings expected;
+    bool panZoomWritten, fillBehindWritten;
+  };
+  const Case cases[] = {
+      {std::nullopt, std::nullopt, {0, false}, false, false},
+      {std::nullopt, PhotoSettings{75, false}, {75, false}, true, false},
+      {std::nullopt, PhotoSettings{0, true}, {0, true}, false, true},
+      {PhotoSettings{40, true}, std::nullopt, {40, true}, true, true},
+      {PhotoSettings{40, true}, PhotoSettings{100, false}, {100, false}, true, true},
+  };
+  for (const Case& c : cases) {
+    ConfigUnderTest v(ConfigPackage(), nullptr, {"/c"}, c.stored ? &*c.stored : nullptr);
+    const std::string key = SettingsKey(v.Title);
+    const PhotoSettings shown = c.stored.value_or(PhotoSettings{});
+    EXPECT_EQ(v.Find<QSlider>("tbPanZoom")->value(), shown.PanZoom);
+    EXPECT_EQ(v.Find<QCheckBox>("cbFillBehind")->isChecked(), shown.FillBehind);
+    if (c.changedTo) {
+      v.Find<QSlider>("tbPanZoom")->setValue(c.changedTo->PanZoom);
+      v.Find<QCheckBox>("cbFillBehind")->setChecked(c.changedTo->FillBehind);
+    }
+    v.Click("btnClose");
+    ASSERT_TRUE(v.Window->Closed());
+    EXPECT_EQ(LoadPhotoSettings(v.S.Registry, key), c.expected);
+    EXPECT_EQ(v.S.Registry.ReadInteger(key, kPanZoomName).has_value(), c.panZoomWritten);
+    EXPECT_EQ(v.S.Registry.ReadInteger(key, kFillBehindName).has_value(), c.fillBehindWritten);
+  }
+}
+
+// The Photos page comes after the five pages, which keep their names,
+// order and places; the six tabs fit the bar without scroll buttons.
+TEST(ConfigPanel, ThePhotosPageFollowsTheFivePagesAsTheyAre) {
+  PackageContent p = ConfigPackage();
+  MusicItem m;  // with music, every page is shown
+  m.Entry.Ext = ExtField::Of(".wav");
+  m.Data = std::vector<uint8_t>(64, 1);
+  p.Music = {m};
+  ConfigUnderTest t(p);
+  auto* pages = t.Find<QTabWidget>("PageControl");
+  ASSERT_EQ(pages->count(), 6);
+  const char* names[] = {"tsGeneral", "tsPosition", "tsEffects", "tsSound", "tsBehavior", "tsPhotos"};
+  const char* captions[] = {"General", "Position", "Effects", "Sound", "Behavior", "Photos"};
+  QTabBar* bar = pages->tabBar();
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(pages->widget(i)->objectName().toStdString(), names[i]);
+    EXPECT_EQ(pages->tabText(i).toStdString(), captions[i]);
+    if (i < 5) {
+      EXPECT_EQ(bar->tabRect(i).width(), 70) << captions[i];
+      EXPECT_EQ(bar->tabRect(i).left(), bar->tabRect(0).left() + 70 * i) << captions[i];
+    }
+  }
+  EXPECT_LE(bar->tabRect(5).right(), bar->width() - 1);
+  for (QAbstractButton* arrow : bar->findChildren<QAbstractButton*>()) EXPECT_FALSE(arrow->isVisible());
+  EXPECT_TRUE(t.TabVisible("tsPhotos"));
 }
 
 TEST(ConfigPanel, AboutBoxShowsThePackageTextsAndCloses) {
