@@ -6,10 +6,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionTab>
 #include <QTabBar>
 #include <QTabWidget>
 #include <cstdio>
@@ -47,6 +50,28 @@ class FixedTabBar final : public QTabBar {
  protected:
   QSize tabSizeHint(int index) const override { return QSize(index < kDesignedTabs ? 70 : kPhotosTabWidth, 20); }
   QSize minimumTabSizeHint(int index) const override { return tabSizeHint(index); }
+  // The style's padding would clip a narrow tab's caption: the style draws
+  // the tab without it, and the caption goes on top across the whole tab.
+  void initStyleOption(QStyleOptionTab* option, int index) const override {
+    QTabBar::initStyleOption(option, index);
+    if (index >= kDesignedTabs) option->text.clear();
+  }
+  void paintEvent(QPaintEvent* event) override {
+    QTabBar::paintEvent(event);
+    QPainter painter(this);
+    for (int i = kDesignedTabs; i < count(); ++i) {
+      if (!isTabVisible(i)) continue;
+      QRect room = tabRect(i).adjusted(1, 0, -1, 0);
+      // The style lowers the captions of the tabs not chosen.
+      if (i != currentIndex()) room.translate(0, style()->pixelMetric(QStyle::PM_TabBarTabShiftVertical, nullptr, this));
+      QFont font = painter.font();
+      while (QFontMetrics(font).horizontalAdvance(tabText(i)) > room.width() && font.pointSizeF() > 5)
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+      painter.setFont(font);
+      painter.setPen(palette().color(isTabEnabled(i) ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+      painter.drawText(room, Qt::AlignCenter, tabText(i));
+    }
+  }
 };
 
 class PageControlWidget final : public QTabWidget {
