@@ -43,8 +43,9 @@ for strength in 0 "${PANZOOM:-60}"; do
   if [ -n "${FRAME_LOGS:-}" ]; then mkdir -p "$FRAME_LOGS" && cp "$log" "$FRAME_LOGS/"; fi
   awk -v cpu="$cpu" -v start="$start" -v up="$uptime" -v hz="$ticks" -v s="$strength" -v size="$size" \
     'BEGIN { wall = up - start / hz; printf "PanZoom %s at %s: player CPU %.0f ms per second (%.1f s of CPU in %.1f s)\n", s, size, 1000 * cpu / hz / wall, cpu / hz, wall }'
-  # Drift frames in runs: a transition's frames or a slide shown in between
-  # start a new run. Each drift line names the period its frame kept to.
+  # Drift frames in runs: a transition's frames, a slide shown or the drift's
+  # held start (hold lines) in between start a new run. Each drift line names
+  # the period its frame kept to.
   awk '$1 == "drift" { if (have) print $2 - last, ($3 == "" ? 16 : $3); last = $2; have = 1; next } { have = 0 }' "$log" |
     sort -n >"$work/gaps"
   frames=$(grep -c '^drift' "$log" || true)
