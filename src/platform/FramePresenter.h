@@ -20,6 +20,10 @@ class FramePresenter {
   // exactly once, when the window system has read the pixels or given up on
   // them; until then the caller leaves them unchanged.
   virtual bool Present(const Bitmap32& frame, const Rect& area, std::function<void()> read) = 0;
+  // True where the window system keeps a shown frame's memory until another
+  // frame replaces it (see gfx/PixelHold): whoever draws into a former
+  // screen then waits for its let-go.
+  virtual bool HoldsFrames() const { return false; }
 };
 
 }  // namespace glimmer

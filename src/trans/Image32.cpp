@@ -1,9 +1,22 @@
 #include "trans/Image32.h"
 
 #include <chrono>
+#include <algorithm>
 #include <condition_variable>
 
+#include "gfx/PixelHold.h"
+
 namespace glimmer {
+
+namespace {
+
+// The longest a publication waits for the window system to let go of the
+// buffer it is about to draw into: a compositor lets go of a frame's buffer
+// once the next frame has replaced it, within a few ms; past this the main
+// thread is taken to be waiting for the worker itself.
+constexpr std::chrono::milliseconds kHeldWait{100};
+
+}  // namespace
 
 // Shared with the presentations in flight, which may outlive the image in
 // the main thread's queue.
@@ -11,6 +24,7 @@ struct TImage32::PresentChannel {
   std::mutex mutex;  // guards the image's screen and view size, and these
   std::condition_variable painted;
   uint64_t published = 0;  // publications so far, numbered from 1
+  uint64_t started = 0;    // the last one handed to the presenter
   bool pending = false;    // the last one is not painted yet
   Rect pendingRect;
   TImage32* owner = nullptr;
@@ -58,6 +72,7 @@ class TImage32::PendingPresent : public std::enable_shared_from_this<PendingPres
     if (owner->presenter_ != nullptr &&
         owner->presenter_->Present(owner->screen_, rect_, [self = shared_from_this()] { self->Release(); })) {
       fromMemory_ = true;
+      Started();
       return;
     }
     if (owner->OnPresent) owner->OnPresent(rect_);
@@ -65,6 +80,14 @@ class TImage32::PendingPresent : public std::enable_shared_from_this<PendingPres
   }
 
  private:
+  // The buffer this publication replaced on the surface is marked so now.
+  void Started() {
+    {
+      std::lock_guard lock(channel_->mutex);
+      channel_->started = std::max(channel_->started, number_);
+    }
+    channel_->painted.notify_all();
+  }
   void Release() {
     if (number_ == 0) return;
     {
@@ -226,6 +249,23 @@ void TImage32::PublishChange(MainThreadInvoker& invoker, const std::function<Rec
   invoker.Post([present = std::move(present)] { present->Run(); });
 }
 
+void TImage32::SetPresenter(FramePresenter* presenter) {
+  presenter_ = presenter;
+  std::lock_guard lock(channel_->mutex);
+  presenterHolds_ = presenter != nullptr && presenter->HoldsFrames();
+}
+
+void TImage32::WaitUntilFree(const Bitmap32& buffer) {
+  if (buffer.Empty()) return;
+  {
+    std::unique_lock lock(channel_->mutex);
+    if (!presenterHolds_) return;
+    channel_->painted.wait_for(lock, kHeldWait,
+                               [this] { return !channel_->pending || channel_->started >= channel_->published; });
+  }
+  WaitPixelsFree(buffer.Bits(), kHeldWait);
+}
+
 void TImage32::HoldPresentation(bool hold) {
   std::lock_guard lock(channel_->mutex);
   holding_ = hold;
@@ -255,6 +295,7 @@ void TImage32::Publish(MainThreadInvoker& invoker, const Rect& dstRect, const Bi
     });
     return;
   }
+  WaitUntilFree(back);
   back.SetSizeUninit(src.Width(), src.Height());
   glimmer::CopyRect(back, 0, 0, src, srcRect);
   PublishFrame(invoker, back);
@@ -272,6 +313,8 @@ void TImage32::PublishFrame(MainThreadInvoker& invoker, Bitmap32& frame) {
     std::swap(screen, frame);
     return screen.BoundsRect();
   });
+  // The former screen comes back to be drawn into.
+  WaitUntilFree(frame);
 }
 
 void TImage32::PublishChanged(MainThreadInvoker& invoker, const Bitmap32& frame, const Rect& changed) {
@@ -292,6 +335,7 @@ void TImage32::PublishChanged(MainThreadInvoker& invoker, const Bitmap32& frame,
     stale = frame.BoundsRect();
   }
   const Rect update = Intersect(Union(stale, changed), frame.BoundsRect());
+  WaitUntilFree(back);
   glimmer::CopyRect(back, update.Left, update.Top, frame, update);
   // The change runs under the lock, after the count went up by one: any
   // other step counts too, and the whole frame is copied instead.

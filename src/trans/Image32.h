@@ -101,7 +101,7 @@ class TImage32 final : public TransTarget, public ScreenPixels {
   // Main thread. Publications are then shown through presenter, straight
   // from the screen's memory, and OnPresent only where it cannot show them.
   // The presenter outlives this image or is reset to nullptr first.
-  void SetPresenter(FramePresenter* presenter) { presenter_ = presenter; }
+  void SetPresenter(FramePresenter* presenter);
   bool Visible = true;
 
  private:
@@ -119,6 +119,10 @@ class TImage32 final : public TransTarget, public ScreenPixels {
   // lets change(screen) change the screen (false: nothing to show) and posts
   // the showing of the changed rectangle.
   void PublishChange(MainThreadInvoker& invoker, const std::function<Rect(Bitmap32&)>& change);
+  // Worker, before it draws into a former screen buffer: waits until the
+  // publications posted so far have reached the presenter and the window
+  // system has let go of buffer, if it had replaced it (bounded waits).
+  void WaitUntilFree(const Bitmap32& buffer);
   std::shared_ptr<PresentChannel> channel_;
   Bitmap32 screen_;
   // The other buffer of a whole-screen publication, or empty: the screen it
@@ -143,6 +147,7 @@ class TImage32 final : public TransTarget, public ScreenPixels {
   int reservedHeight_ = 0;
   Pixel background_ = 0xFF000000u;
   FramePresenter* presenter_ = nullptr;
+  bool presenterHolds_ = false;  // guarded by the channel's lock
   // Publications held back from the window, and the part of the screen they
   // changed (guarded by the channel's lock).
   bool holding_ = false;

@@ -81,8 +81,11 @@ std::string SwayConfig(const fs::path& dir, const TestUser& user, const std::str
 
 }  // namespace
 
+// noscanout: a full-screen window of one surface is otherwise handed to the
+// headless output as it is, and grim's copy of that output then keeps
+// showing the last frame sway composed itself.
 HeadlessSway::HeadlessSway(const fs::path& dir, const TestUser& user, const std::string& config)
-    : HeadlessCompositor(dir, user, {"sway", "-c", SwayConfig(dir, user, config)},
+    : HeadlessCompositor(dir, user, {"sway", "-D", "noscanout", "-c", SwayConfig(dir, user, config)},
                          {"WLR_BACKENDS=headless", "WLR_LIBINPUT_NO_DEVICES=1", "WLR_RENDERER=pixman"}) {
   if (!WaitForSocket()) return;
   const auto end = SteadyClock::now() + std::chrono::seconds(20);

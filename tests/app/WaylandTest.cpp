@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <QLibraryInfo>
+#include <cstdio>
 #include <filesystem>
+#include <random>
 #include <thread>
 
 #include "AppFixture.h"
@@ -198,17 +200,6 @@ class PlayerOnSway : public PlayerOnWayland {
     EXPECT_TRUE(changed[1]) << "the second output kept its picture";
   }
 
-  // Waits until a view titled title is (or is no longer) in sway's tree.
-  bool WaitForView(const std::string& title, bool present) const {
-    const auto end = SteadyClock::now() + std::chrono::seconds(20);
-    do {
-      if (sway_->HasView(title) == present) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    } while (SteadyClock::now() < end);
-    return false;
-  }
-  static constexpr const char* kDialogTitle = "Screen Saver";
-
   HeadlessSway* sway_ = nullptr;
 };
 
@@ -236,28 +227,121 @@ TEST_F(PlayerOnSway, SigtermEndsItCleanlyAfterADesktopStart) {
   ExpectCleanEnd("SIGTERM");
 }
 
-// With the desktop's password setting on, a key brings up the password
-// dialog over the full-screen window instead of ending the saver, and the
-// daemon's signal still ends it cleanly while the dialog is open.
-TEST_F(PlayerOnSway, AKeyAsksForThePasswordAndSigtermStillEndsIt) {
-  {
+// The test user's password for one test: a random one set with chpasswd
+// (the test is root), locked again afterwards.
+class UserPassword {
+ public:
+  explicit UserPassword(const char* user) : user_(user) {
+    if (geteuid() != 0) return;
+    std::random_device random;
+    std::string word;
+    for (int i = 0; i < 20; ++i) word += static_cast<char>('a' + random() % 26);
+    FILE* in = popen("chpasswd", "w");
+    if (in == nullptr) return;
+    std::fprintf(in, "%s:%s\n", user, word.c_str());
+    if (pclose(in) == 0) word_ = word;
+  }
+  ~UserPassword() {
+    if (!word_.empty()) RunToEnd({"usermod", "-p", "!", user_}, {});
+  }
+  UserPassword(const UserPassword&) = delete;
+  UserPassword& operator=(const UserPassword&) = delete;
+  // Empty when it could not be set.
+  const std::string& Word() const { return word_; }
+
+ private:
+  std::string user_;
+  std::string word_;
+};
+
+class PasswordOnSway : public PlayerOnSway {
+ protected:
+  void SetUp() override {
+    PlayerOnSway::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     const fs::path config = dir_ / "home" / "config";
-    SqliteRegistryStore store((config / "glimmerbox" / "registry.sqlite").string());
-    store.WriteInteger(kDesktopKey, "ScreenSaveUsePassword", 1);
+    {
+      SqliteRegistryStore store((config / "glimmerbox" / "registry.sqlite").string());
+      store.WriteInteger(kDesktopKey, "ScreenSaveUsePassword", 1);
+    }
+    ASSERT_TRUE(user_.Own((dir_ / "home").string()));
   }
-  ASSERT_TRUE(user_.Own((dir_ / "home").string()));
-  StartSaver();
-  const auto end = SteadyClock::now() + std::chrono::seconds(30);
-  while (PictureIn(sway_->Shot("HEADLESS-1", 2)) < 0 && player_->Running() && SteadyClock::now() < end) {
+
+  // Starts the saver with a long time per picture, waits for the first
+  // picture on the main output (no transition runs for seconds after it, so
+  // the key ends no transition and the typing that follows goes to the
+  // prompt), and asks for the end with a key.
+  void StartAndAsk() {
+    PackageContent content = CheckerPackage();
+    content.Trailer.Seconds = 8;
+    StartSaver(content);
+    const auto end = SteadyClock::now() + std::chrono::seconds(30);
+    while (PictureIn(sway_->Shot("HEADLESS-1", 2)) < 0 && player_->Running() && SteadyClock::now() < end) {
+    }
+    ASSERT_GE(PictureIn(sway_->Shot("HEADLESS-1", 2)), 0) << PlayerLog();
+    before_ = {sway_->Shot("HEADLESS-1", 2), sway_->Shot("HEADLESS-2", 1)};
+    ASSERT_EQ(RunToEnd({"wtype", "a"}, compositor_->Env()), 0);
   }
-  ASSERT_EQ(RunToEnd({"wtype", "a"}, compositor_->Env()), 0);
-  ASSERT_TRUE(WaitForView(kDialogTitle, true)) << "no password dialog came up\n" << PlayerLog();
-  // sway shows a floating window over a full-screen one when it belongs to it.
-  EXPECT_TRUE(sway_->Message({std::string("[title=\"") + kDialogTitle + "\" floating] focus"}))
-      << "the dialog is not floating over the full-screen window";
-  EXPECT_TRUE(player_->Running()) << "the key ended the saver without its password";
+
+  // Types a wrong password into the prompt and waits until it is refused:
+  // the saver runs on, with the prompt over its window.
+  void TypeAWrongPassword() {
+    ASSERT_EQ(RunToEnd(Typing("not-the-password"), compositor_->Env()), 0);
+    const auto end = SteadyClock::now() + std::chrono::seconds(30);
+    while (PlayerLog().find("the password was refused") == std::string::npos && player_->Running() &&
+           SteadyClock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(player_->Running()) << "a wrong password ended the saver\n" << PlayerLog();
+    ASSERT_NE(PlayerLog().find("the password was refused"), std::string::npos)
+        << "the typed password was not checked\n" << PlayerLog();
+    // The slideshow stands still meanwhile: one output keeps its picture
+    // at the edges and shows the prompt in the middle.
+    const std::vector<Bitmap32> now{sway_->Shot("HEADLESS-1", 2), sway_->Shot("HEADLESS-2", 1)};
+    bool prompt = false;
+    for (size_t k = 0; k < now.size(); ++k) {
+      const Bitmap32& a = now[k];
+      const Bitmap32& b = before_[k];
+      if (!a.HasSize(kPixelsW, kPixelsH) || !b.HasSize(kPixelsW, kPixelsH)) continue;
+      prompt = prompt || (Same(a.At(0, 0), b.At(0, 0)) && Same(a.At(kPixelsW - 1, kPixelsH - 1), b.At(kPixelsW - 1, kPixelsH - 1)) &&
+                          !Same(a.At(kPixelsW / 2, kPixelsH / 2), b.At(kPixelsW / 2, kPixelsH / 2)));
+    }
+    EXPECT_TRUE(prompt) << "the prompt is not on screen: " << Describe(now[0]) << "; " << Describe(now[1]);
+  }
+
+  // wtype typing text and Return. Each wtype is a new keyboard of the seat,
+  // and the keys it sends at once after sway has announced it to the window
+  // are lost: it waits a little first. A real keyboard stays.
+  static std::vector<std::string> Typing(const std::string& text) {
+    return {"wtype", "-s", "500", text, "-k", "Return"};
+  }
+
+  std::vector<Bitmap32> before_;
+};
+
+// A key brings up the password prompt inside the full-screen window that
+// has the keyboard (no click needed); what is typed goes into it, a wrong
+// password is refused there, and the daemon's signal still ends the saver
+// cleanly while the prompt is open.
+TEST_F(PasswordOnSway, AWrongPasswordKeepsTheSaverAndSigtermStillEndsIt) {
+  StartAndAsk();
+  if (HasFatalFailure()) return;
+  TypeAWrongPassword();
+  if (HasFatalFailure()) return;
   ASSERT_EQ(kill(player_->Pid(), SIGTERM), 0);
-  ExpectCleanEnd("SIGTERM with the password dialog open");
+  ExpectCleanEnd("SIGTERM with the password prompt open");
+}
+
+// After a wrong password the prompt asks again, and the user's own
+// password then ends the saver.
+TEST_F(PasswordOnSway, TheRightPasswordAfterAWrongOneEndsIt) {
+  UserPassword password(kCompositorUser);
+  if (password.Word().empty()) GTEST_SKIP() << "the test user's password can be set only by root";
+  StartAndAsk();
+  if (HasFatalFailure()) return;
+  TypeAWrongPassword();
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(RunToEnd(Typing(password.Word()), compositor_->Env()), 0);
+  ExpectCleanEnd("the right password");
 }
 
 #ifdef GLIMMER_HAVE_WAYLAND_CLIENT

@@ -70,7 +70,8 @@ class QtDesktopCapture final : public DesktopCapture {
   void CopyDesktop(Bitmap32& canvas, int width, int height) override;
 };
 
-// Checks the user's own login password with PAM, asked for in a small dialog.
+// Checks the user's own login password with PAM, asked for in a small dialog
+// (on Wayland inside the full-screen window that has the keyboard).
 class QtPasswordService final : public PasswordService {
  public:
   bool HasVerifier() override { return true; }

@@ -16,6 +16,7 @@
 #include <qpa/qplatformnativeinterface.h>
 #include <vector>
 
+#include "gfx/PixelHold.h"
 #include "gfx/PixelMemory.h"
 
 namespace glimmer {
@@ -79,7 +80,10 @@ class WaylandFramePresenter::Connection {
   // behind it stays as it is until the process ends or frees it.
   ~Connection() {
     RunThrough(nullptr);
-    for (Buffer& b : buffers_) wl_buffer_destroy(b.Object);
+    for (Buffer& b : buffers_) {
+      if (b.Busy) LetGoPixels(b.Base);
+      wl_buffer_destroy(b.Object);
+    }
     wl_shm_destroy(shm_);
     wl_display_flush(display_);
   }
@@ -120,6 +124,10 @@ class WaylandFramePresenter::Connection {
     }};
     wl_callback_add_listener(done, &listener, this);
     wl_surface_commit(surface);
+    if (!same)
+      for (Buffer& b : buffers_)
+        if (b.Busy && b.Object == lastBuffer_ && &b != buffer) ReplacedPixels(b.Base);
+    HoldPixels(buffer->Base);
     buffer->Busy = true;
     lastBuffer_ = buffer->Object;
     lastSurface_ = surface;
@@ -239,7 +247,10 @@ class WaylandFramePresenter::Connection {
 
   void Released(wl_buffer* object) {
     for (Buffer& b : buffers_)
-      if (b.Object == object) b.Busy = false;
+      if (b.Object == object && b.Busy) {
+        b.Busy = false;
+        LetGoPixels(b.Base);
+      }
     std::erase_if(buffers_, [object](const Buffer& x) {
       if (x.Object != object || !x.Gone) return false;
       wl_buffer_destroy(x.Object);

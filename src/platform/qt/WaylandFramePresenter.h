@@ -25,6 +25,7 @@ class WaylandFramePresenter final : public FramePresenter {
   // the window has no surface (hidden), and for a frame whose size is not a
   // whole number of the window's units (its device pixel ratio).
   bool Present(const Bitmap32& frame, const Rect& area, std::function<void()> read) override;
+  bool HoldsFrames() const override { return true; }
 
  private:
   class Connection;

@@ -8,20 +8,13 @@
 #include <cstdlib>
 #include <thread>
 
+#include "QtTestApp.h"
 #include "platform/qt/QtMainThreadInvoker.h"
 #include "platform/qt/QtPlatform.h"
 #include "platform/qt/TerminationSignals.h"
 
 namespace glimmer {
 namespace {
-
-int argc = 1;
-char name[] = "platform_tests";
-char* argv[] = {name, nullptr};
-QApplication& App() {
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
 
 TEST(QtPlatform, TimerTicksOnTheEventLoopAndStopsWhenDisabled) {
   App();
