@@ -179,7 +179,7 @@ class PlayerOnSway : public PlayerOnWayland {
   // then until each has changed to another.
   void ExpectSlideshowOnBothOutputs() {
     std::vector<int> first;
-    const auto end = SteadyClock::now() + std::chrono::seconds(30);
+    const auto end = SteadyClock::now() + Patient(std::chrono::seconds(30));
     do {
       first = Shown();
     } while ((first[0] < 0 || first[1] < 0) && player_->Running() && SteadyClock::now() < end);
@@ -188,7 +188,7 @@ class PlayerOnSway : public PlayerOnWayland {
         << Describe(sway_->Shot("HEADLESS-2", 1)) << "\n"
         << PlayerLog();
     std::vector<bool> changed{false, false};
-    const auto later = SteadyClock::now() + std::chrono::seconds(30);
+    const auto later = SteadyClock::now() + Patient(std::chrono::seconds(30));
     while (!(changed[0] && changed[1]) && player_->Running() && SteadyClock::now() < later) {
       const std::vector<int> now = Shown();
       for (size_t k = 0; k < 2; ++k)
@@ -200,7 +200,7 @@ class PlayerOnSway : public PlayerOnWayland {
 
   // Waits until a view titled title is (or is no longer) in sway's tree.
   bool WaitForView(const std::string& title, bool present) const {
-    const auto end = SteadyClock::now() + std::chrono::seconds(20);
+    const auto end = SteadyClock::now() + Patient(std::chrono::seconds(20));
     do {
       if (sway_->HasView(title) == present) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -228,7 +228,7 @@ TEST_F(PlayerOnSway, SigtermEndsItCleanlyAfterADesktopStart) {
   PackageContent content = CheckerPackage();
   content.Trailer.DesktopStart = 1;
   StartSaver(content);
-  const auto end = SteadyClock::now() + std::chrono::seconds(30);
+  const auto end = SteadyClock::now() + Patient(std::chrono::seconds(30));
   while (PictureIn(sway_->Shot("HEADLESS-1", 2)) < 0 && player_->Running() && SteadyClock::now() < end) {
   }
   ASSERT_TRUE(player_->Running()) << PlayerLog();
@@ -247,7 +247,7 @@ TEST_F(PlayerOnSway, AKeyAsksForThePasswordAndSigtermStillEndsIt) {
   }
   ASSERT_TRUE(user_.Own((dir_ / "home").string()));
   StartSaver();
-  const auto end = SteadyClock::now() + std::chrono::seconds(30);
+  const auto end = SteadyClock::now() + Patient(std::chrono::seconds(30));
   while (PictureIn(sway_->Shot("HEADLESS-1", 2)) < 0 && player_->Running() && SteadyClock::now() < end) {
   }
   ASSERT_EQ(RunToEnd({"wtype", "a"}, compositor_->Env()), 0);
@@ -275,7 +275,7 @@ TEST_F(PlayerOnSway, PointerMovesPastTheThresholdAndClicksEndIt) {
     SCOPED_TRACE(click ? "click" : "move");
     StartSaver();
     std::vector<int> before;
-    const auto end = SteadyClock::now() + std::chrono::seconds(30);
+    const auto end = SteadyClock::now() + Patient(std::chrono::seconds(30));
     do {
       before = Shown();
     } while ((before[0] < 0 || before[1] < 0) && player_->Running() && SteadyClock::now() < end);
@@ -283,7 +283,7 @@ TEST_F(PlayerOnSway, PointerMovesPastTheThresholdAndClicksEndIt) {
     pointer.Move(2, 1);
     pointer.Move(2, 1);
     // The slideshow moves on after the small move: the player has seen it.
-    const auto later = SteadyClock::now() + std::chrono::seconds(30);
+    const auto later = SteadyClock::now() + Patient(std::chrono::seconds(30));
     bool movedOn = false;
     while (!movedOn && player_->Running() && SteadyClock::now() < later) {
       const std::vector<int> now = Shown();
@@ -321,13 +321,13 @@ TEST_F(PlayerOnWeston, ComesUpFullScreenAndEndsOnSigterm) {
   auto* weston = static_cast<HeadlessWeston*>(compositor_.get());
   StartSaver();
   int shown = -1;
-  const auto end = SteadyClock::now() + std::chrono::seconds(30);
+  const auto end = SteadyClock::now() + Patient(std::chrono::seconds(30));
   while (shown < 0 && player_->Running() && SteadyClock::now() < end) shown = PictureIn(weston->Shot());
   ASSERT_GE(shown, 0) << "the output is not covered by a picture: " << Describe(weston->Shot()) << "\n"
                       << PlayerLog() << compositor_->Log();
   // Then the next picture, brought by a transition.
   int next = shown;
-  const auto later = SteadyClock::now() + std::chrono::seconds(30);
+  const auto later = SteadyClock::now() + Patient(std::chrono::seconds(30));
   while ((next < 0 || next == shown) && player_->Running() && SteadyClock::now() < later) next = PictureIn(weston->Shot());
   EXPECT_TRUE(next >= 0 && next != shown) << "the picture did not change: " << Describe(weston->Shot());
   ExpectFramesFromMemory();
