@@ -14,6 +14,14 @@ function(glimmer_library name)
   endif()
 endfunction()
 
+# A sanitized build runs several times slower: its tests get this many times
+# the time, as a whole (CTest's limit) and in what they wait for.
+if(GLIMMER_SANITIZE)
+  set(GLIMMER_TEST_PATIENCE 3)
+else()
+  set(GLIMMER_TEST_PATIENCE 1)
+endif()
+
 # glimmer_test(name DEPS ...): one GoogleTest executable made of every .cpp of
 # the calling folder, linked with the test-support fakes; each test case is
 # registered with CTest.
@@ -23,7 +31,8 @@ function(glimmer_test name)
   add_executable(${name}_tests ${sources})
   target_include_directories(${name}_tests PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name}_tests PRIVATE ${ARG_DEPS} glimmer_test_support GTest::gtest GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST PROPERTIES ENVIRONMENT "${ARG_ENV}" TIMEOUT 600)
+  math(EXPR timeout "600 * ${GLIMMER_TEST_PATIENCE}")
+  gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST PROPERTIES ENVIRONMENT "${ARG_ENV}" TIMEOUT ${timeout})
 endfunction()
 
 # glimmer_split_debug(target): after each link the program's debug data moves

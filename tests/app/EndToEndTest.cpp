@@ -328,12 +328,18 @@ struct ClipWatch {
 
 class MediaOnXvfb : public PlayerOnXvfb {
  protected:
+  // Polls the centre pixel alone: a grab of one pixel stays quick on a loaded
+  // machine, where whole-screen grabs can miss a picture shown for a second
+  // and blur when a clip began and ended.
+  bool WaitForCentre(const std::function<bool(Pixel)>& pred, std::chrono::milliseconds limit) {
+    return testing::WaitForScreen(*display_, [&](const Bitmap32& s) { return pred(s.At(0, 0)); }, limit, 0, 1, 1, 640,
+                                  360);
+  }
   ClipWatch WatchClip(Pixel next, std::chrono::seconds limit) {
     ClipWatch watch;
     std::optional<Clock::time_point> first, last;
-    watch.NextFollowed = WaitForScreen(
-        [&](const Bitmap32& s) {
-          const Pixel centre = s.At(640, 360);
+    watch.NextFollowed = WaitForCentre(
+        [&](Pixel centre) {
           if (watch.Seen.empty() || watch.Seen.back() != centre) watch.Seen.push_back(centre);
           if (LooksLikeClip(centre)) {
             last = Clock::now();
@@ -357,7 +363,7 @@ class MediaOnXvfb : public PlayerOnXvfb {
     env.push_back("QT_MEDIA_BACKEND=gstreamer");
     env.push_back("GLIMMER_MEDIA_LOG=" + (dir_ / "media.log").string());
     Child player({saver, "/s"}, env);
-    ASSERT_TRUE(WaitForScreen([](const Bitmap32& s) { return s.At(640, 360) == Palette(0); }, std::chrono::seconds(15)))
+    ASSERT_TRUE(WaitForCentre([](Pixel p) { return p == Palette(0); }, std::chrono::seconds(15)))
         << "the first picture did not appear";
     if (!brokenClip) {
       // Played to its end (reported as such) with or without a sound
@@ -373,7 +379,7 @@ class MediaOnXvfb : public PlayerOnXvfb {
       std::printf("the clip of %d s was on screen for %.2f s\n", kClipSeconds, watch.Seconds);
     } else {
       // After the clip's failure the slideshow goes on.
-      ASSERT_TRUE(WaitForScreen([](const Bitmap32& s) { return s.At(640, 360) == Palette(2); }, std::chrono::seconds(20)))
+      ASSERT_TRUE(WaitForCentre([](Pixel p) { return p == Palette(2); }, std::chrono::seconds(20)))
           << "the item after the clip did not follow";
     }
     const std::string log = Slurp((dir_ / "media.log").string());
@@ -426,7 +432,7 @@ TEST_F(MediaOnXvfb, AFolderOfPhoneMediaPlaysItsClipToTheEnd) {
   std::vector<std::string> env = EnvWithTmp();
   env.push_back("GLIMMER_MEDIA_LOG=" + (dir_ / "media.log").string());
   Child player({saver, "/s"}, env);
-  ASSERT_TRUE(WaitForScreen([](const Bitmap32& s) { return s.At(640, 360) == Palette(0); }, std::chrono::seconds(15)))
+  ASSERT_TRUE(WaitForCentre([](Pixel p) { return p == Palette(0); }, std::chrono::seconds(15)))
       << "the first picture did not appear";
   const ClipWatch watch = WatchClip(Palette(2), std::chrono::seconds(30));
   ASSERT_TRUE(watch.NextFollowed) << "the centre showed " << ::testing::PrintToString(watch.Seen);

@@ -124,7 +124,9 @@ class PlayerOnWayland : public ::testing::Test {
   fs::path FrameLogPath() const { return dir_ / "home" / "frames.log"; }
 
   // The transitions' frames reached the compositor from the screen's own
-  // memory (wl_shm), none by a copy through Qt's buffers.
+  // memory (wl_shm), none by a copy through Qt's buffers once that path was
+  // up: a frame that comes before the window's surface exists (a loaded
+  // machine maps it late) is copied, as the presenter's fallback says.
   void ExpectFramesFromMemory() const {
     const std::string log = Slurp(FrameLogPath().string());
     int shared = 0, copied = 0;
@@ -132,11 +134,11 @@ class PlayerOnWayland : public ::testing::Test {
       const size_t end = std::min(log.find('\n', at), log.size());
       const std::string_view line(log.data() + at, end - at);
       shared += line.starts_with("shared ") ? 1 : 0;
-      copied += line.starts_with("present ") ? 1 : 0;
+      copied += shared > 0 && line.starts_with("present ") ? 1 : 0;
       at = end + 1;
     }
     EXPECT_GT(shared, 0) << "no frame was shown from the screen's memory";
-    EXPECT_EQ(copied, 0) << "frames were copied through Qt";
+    EXPECT_EQ(copied, 0) << "frames were copied through Qt after the shared path was up";
   }
 
   // The player ends by itself within the time, with status 0 and its
@@ -181,7 +183,7 @@ class PlayerOnSway : public PlayerOnWayland {
   // then until each has changed to another.
   void ExpectSlideshowOnBothOutputs() {
     std::vector<int> first;
-    const auto end = SteadyClock::now() + std::chrono::seconds(30);
+    const auto end = SteadyClock::now() + Patient(std::chrono::seconds(30));
     do {
       first = Shown();
     } while ((first[0] < 0 || first[1] < 0) && player_->Running() && SteadyClock::now() < end);
@@ -190,7 +192,7 @@ class PlayerOnSway : public PlayerOnWayland {
         << Describe(sway_->Shot("HEADLESS-2", 1)) << "\n"
         << PlayerLog();
     std::vector<bool> changed{false, false};
-    const auto later = SteadyClock::now() + std::chrono::seconds(30);
+    const auto later = SteadyClock::now() + Patient(std::chrono::seconds(30));
     while (!(changed[0] && changed[1]) && player_->Running() && SteadyClock::now() < later) {
       const std::vector<int> now = Shown();
       for (size_t k = 0; k < 2; ++k)
@@ -219,7 +221,7 @@ TEST_F(PlayerOnSway, SigtermEndsItCleanlyAfterADesktopStart) {
   PackageContent content = CheckerPackage();
   content.Trailer.DesktopStart = 1;
   StartSaver(content);
-  const auto end = SteadyClock::now() + std::chrono::seconds(30);
+  const auto end = SteadyClock::now() + Patient(std::chrono::seconds(30));
   while (PictureIn(sway_->Shot("HEADLESS-1", 2)) < 0 && player_->Running() && SteadyClock::now() < end) {
   }
   ASSERT_TRUE(player_->Running()) << PlayerLog();
@@ -275,7 +277,7 @@ class PasswordOnSway : public PlayerOnSway {
     PackageContent content = CheckerPackage();
     content.Trailer.Seconds = 8;
     StartSaver(content);
-    const auto end = SteadyClock::now() + std::chrono::seconds(30);
+    const auto end = SteadyClock::now() + Patient(std::chrono::seconds(30));
     while (PictureIn(sway_->Shot("HEADLESS-1", 2)) < 0 && player_->Running() && SteadyClock::now() < end) {
     }
     ASSERT_GE(PictureIn(sway_->Shot("HEADLESS-1", 2)), 0) << PlayerLog();
@@ -287,7 +289,7 @@ class PasswordOnSway : public PlayerOnSway {
   // the saver runs on, with the prompt over its window.
   void TypeAWrongPassword() {
     ASSERT_EQ(RunToEnd(Typing("not-the-password"), compositor_->Env()), 0);
-    const auto end = SteadyClock::now() + std::chrono::seconds(30);
+    const auto end = SteadyClock::now() + Patient(std::chrono::seconds(30));
     while (PlayerLog().find("the password was refused") == std::string::npos && player_->Running() &&
            SteadyClock::now() < end)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -359,7 +361,7 @@ TEST_F(PlayerOnSway, PointerMovesPastTheThresholdAndClicksEndIt) {
     SCOPED_TRACE(click ? "click" : "move");
     StartSaver();
     std::vector<int> before;
-    const auto end = SteadyClock::now() + std::chrono::seconds(30);
+    const auto end = SteadyClock::now() + Patient(std::chrono::seconds(30));
     do {
       before = Shown();
     } while ((before[0] < 0 || before[1] < 0) && player_->Running() && SteadyClock::now() < end);
@@ -367,7 +369,7 @@ TEST_F(PlayerOnSway, PointerMovesPastTheThresholdAndClicksEndIt) {
     pointer.Move(2, 1);
     pointer.Move(2, 1);
     // The slideshow moves on after the small move: the player has seen it.
-    const auto later = SteadyClock::now() + std::chrono::seconds(30);
+    const auto later = SteadyClock::now() + Patient(std::chrono::seconds(30));
     bool movedOn = false;
     while (!movedOn && player_->Running() && SteadyClock::now() < later) {
       const std::vector<int> now = Shown();
@@ -405,13 +407,13 @@ TEST_F(PlayerOnWeston, ComesUpFullScreenAndEndsOnSigterm) {
   auto* weston = static_cast<HeadlessWeston*>(compositor_.get());
   StartSaver();
   int shown = -1;
-  const auto end = SteadyClock::now() + std::chrono::seconds(30);
+  const auto end = SteadyClock::now() + Patient(std::chrono::seconds(30));
   while (shown < 0 && player_->Running() && SteadyClock::now() < end) shown = PictureIn(weston->Shot());
   ASSERT_GE(shown, 0) << "the output is not covered by a picture: " << Describe(weston->Shot()) << "\n"
                       << PlayerLog() << compositor_->Log();
   // Then the next picture, brought by a transition.
   int next = shown;
-  const auto later = SteadyClock::now() + std::chrono::seconds(30);
+  const auto later = SteadyClock::now() + Patient(std::chrono::seconds(30));
   while ((next < 0 || next == shown) && player_->Running() && SteadyClock::now() < later) next = PictureIn(weston->Shot());
   EXPECT_TRUE(next >= 0 && next != shown) << "the picture did not change: " << Describe(weston->Shot());
   ExpectFramesFromMemory();

@@ -244,8 +244,8 @@ TEST(BuildOutput, OnlyASaverIsReplacedUnlessForced) {
 }
 
 TEST(BuildLimits, AFolderOverTheSizeLimitFailsBeforeAnythingIsRead) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "an address-space limit leaves no room for AddressSanitizer's shadow memory";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "an address-space limit leaves no room for the sanitizer's shadow memory";
 #endif
   ScratchDir dir;
   fs::create_directory(dir.File("huge"));
