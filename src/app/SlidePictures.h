@@ -3,9 +3,11 @@
 // buffers kept from slide to slide.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -63,8 +65,12 @@ class SlidePictures {
 
   // Threaded: faults in count frame buffers of this size on a worker, for
   // the first slides to take instead of fresh memory (see
-  // PrefaultPixelMemory), while the caller goes on. Once per run.
-  void PrefaultFrames(int width, int height, int count);
+  // PrefaultPixelMemory), while the caller goes on; then, once StartDone
+  // has been called, laterCount more, for the first transition and the
+  // slide prepared during it. Once per run.
+  void PrefaultFrames(int width, int height, int count, int laterCount = 0);
+  // The start routine has taken its buffers.
+  void StartDone();
 
   // A new run: the package's items, the cache budget, the frame size and the
   // background picture (copied: the worker paints with it).
@@ -136,6 +142,10 @@ class SlidePictures {
   std::shared_ptr<SlideWorkspace> workspace_;
   size_t lastPreparedBytes_ = 0;
   std::thread prefault_;
+  std::mutex prefaultMutex_;
+  std::condition_variable prefaultWake_;
+  bool startDone_ = false;
+  bool stopPrefault_ = false;
 };
 
 }  // namespace glimmer
