@@ -102,6 +102,27 @@ TEST(SlidePictureMemory, APicturePreparedAfterAnEvictionTakesTheEvictedPicturesM
   EXPECT_EQ(slide->Picture->Picture().Bits(), first);
 }
 
+// At start-up the background may be painted on a worker while the first
+// picture is prepared: the first slide on screen is the same as when it is
+// painted on the main thread.
+TEST(StartRoutine, TheFirstSlideIsTheSameWithTheBackgroundPaintedOnAWorker) {
+  PackageContent content = PicturePackage(2);
+  content.Trailer.GradientStyle = 3;
+  content.Trailer.BackgroundColor2 = 0x0020C0F0;
+  for (ImageItem& item : content.Images) item.Entry.ItemStretch = kFitNone;  // background all round
+  const std::string path = WritePackageFile(content);
+  std::vector<Bitmap32> screens;
+  for (const bool threaded : {false, true}) {
+    SaverUnderTest s({"/s"}, path, 800, 600, {}, threaded);
+    s.Window->Create();
+    screens.push_back(s.Form.Image32().Screen());
+  }
+  ASSERT_EQ(screens[0].Width(), 800);
+  EXPECT_NE(screens[0].At(0, 0), screens[0].At(799, 599)) << "a gradient round the picture";
+  EXPECT_EQ(screens[0].At(400, 300), Palette(0));
+  EXPECT_EQ(screens[1], screens[0]);
+}
+
 // Polls held() until it is true or a generous deadline has passed.
 bool Eventually(const std::function<bool()>& held) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
