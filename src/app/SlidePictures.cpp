@@ -1,5 +1,8 @@
 #include "app/SlidePictures.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <stdexcept>
 #include <system_error>
 #include <utility>
@@ -60,6 +63,10 @@ struct SlideJob {
 
 }  // namespace
 
+namespace {
+constexpr int kIdlePriority = 19;  // the nice value of a thread that only uses idle time
+}  // namespace
+
 SlidePictures::~SlidePictures() {
   {
     std::lock_guard lock(prefaultMutex_);
@@ -83,6 +90,9 @@ void SlidePictures::PrefaultFrames(int width, int height, int count, int laterCo
         prefaultWake_.wait(lock, [this] { return startDone_ || stopPrefault_; });
         if (stopPrefault_) return;
       }
+      // Behind everything else: the first picture is still on its way to
+      // the screen (the window's first paint, the X server's copy).
+      setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kIdlePriority);
       PrefaultPixelMemory(bytes, laterCount);
     });
   } catch (const std::system_error&) {
