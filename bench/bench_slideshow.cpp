@@ -9,7 +9,8 @@
 //   bench_slideshow --saver FILE [BUDGET_MB]    a saver made elsewhere (glimmerbox build)
 //   bench_slideshow --photos DIR N              only writes N such JPEGs (with an EXIF
 //                                               date taken) into DIR, for glimmerbox build
-// --rounds R shows the collection R times (default 2). --pan-zoom N and
+// --rounds R shows the collection R times (default 2); --slow MS lists
+// each tick slower than MS to its first frame. --pan-zoom N and
 // --fill-behind set the photo settings of the run; the CPU
 // time used per second of the run is reported, so that runs with and
 // without them compare.
@@ -273,6 +274,7 @@ struct RunOptions {
   std::string Saver;  // a saver file instead of the generated collection
   int Rounds = 2;
   PhotoSettings Photos;
+  double SlowMs = -1;  // ticks slower than this to the first frame are listed
 };
 
 int Run(const RunOptions& o) {
@@ -370,6 +372,7 @@ int Run(const RunOptions& o) {
       }
       const int before = presents.load();
       const bool transition = !Trans().TransitionBusy.load();
+      const size_t cachedBefore = window->Cache() ? window->Cache()->Count() : 0;
       itemTimer->Fire();
       const double b = Ms(Steady::now() - tick);
       busy.push_back(b);
@@ -384,7 +387,15 @@ int Run(const RunOptions& o) {
             std::this_thread::yield();
           }
         }
-        if (firstFrameNs.load() >= 0) tickToFrame.push_back(static_cast<double>(firstFrameNs.load() - slideTickNs) / 1e6);
+        if (firstFrameNs.load() >= 0) {
+          const double ms = static_cast<double>(firstFrameNs.load() - slideTickNs) / 1e6;
+          tickToFrame.push_back(ms);
+          if (o.SlowMs >= 0 && ms > o.SlowMs) {
+            const size_t cached = window->Cache() ? window->Cache()->Count() : 0;
+            std::printf("slow tick: slide %d, %.1f ms to the first frame, %.1f ms in the tick, cache %zu -> %zu\n",
+                        shown, ms, b, cachedBefore, cached);
+          }
+        }
         slideTickNs = -1;
         ++shown;
       } else if (presents.load() != before) {
@@ -436,6 +447,8 @@ int main(int argc, char** argv) {
       o.Photos.PanZoom = std::clamp(std::atoi(argv[++i]), 0, glimmer::kMaxPanZoom);
     } else if (a == "--rounds" && i + 1 < argc) {
       o.Rounds = std::max(1, std::atoi(argv[++i]));
+    } else if (a == "--slow" && i + 1 < argc) {
+      o.SlowMs = std::atof(argv[++i]);
     } else if (a == "--fill-behind") {
       o.Photos.FillBehind = true;
     } else {

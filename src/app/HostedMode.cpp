@@ -82,6 +82,7 @@ bool TSSWindow::HostResized() {
   if (Trans().TransitionBusy.load()) return false;
   Drift.Stop();
   form_.Image32().Bitmap.SetSize(form_.ScreenWidth(), form_.ScreenHeight());
+  WaitForBackground();
   BackgroundBitmap.SetSize(form_.ClientWidth(), form_.ClientHeight());
   PaintBackground(BackgroundBitmap);
   Pictures->SetFrameSize(form_.ClientWidth(), form_.ClientHeight());

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <system_error>
+#include <utility>
 
 #include "app/ExitRules.h"
 #include "gfx/ImageCodec.h"
@@ -74,6 +76,7 @@ TSSWindow::TSSWindow(SaverForm& form, const Platform& platform, SaverContext con
 }
 
 TSSWindow::~TSSWindow() {
+  WaitForBackground();
   Drift.Stop();
   platform_.Media.SetOnNotify(nullptr);
   *alive_ = false;
@@ -177,12 +180,20 @@ void TSSWindow::FormCreate() {
       platform_.Rng.Reseed();
       // The first slides' frame buffers are faulted in on a worker while
       // this thread reads the package and paints the background: the frame,
-      // its copy for the image control, and the next slide's frame.
+      // its copy for the image control, and the next slide's frame. Once
+      // the first slide is up, those of the first transition (its old
+      // picture and work buffer) and of the slide prepared during it.
       constexpr int kStartFrames = 3;
-      Pictures->PrefaultFrames(form_.ClientWidth(), form_.ClientHeight(), kStartFrames);
+      constexpr int kFirstTransitionFrames = 4;
+      Pictures->PrefaultFrames(form_.ClientWidth(), form_.ClientHeight(), kStartFrames, kFirstTransitionFrames);
       BackgroundBitmap = Bitmap32();
       BackgroundPicture.reset();
-      if (ReadData(false)) {
+      // The background is painted on a worker while the first picture is
+      // decoded and fitted here.
+      paintAhead_ = context_.ThreadedPrefetch;
+      const bool read = ReadData(false);
+      paintAhead_ = false;
+      if (read) {
         if (Trailer().FlashControlSize > 0) {
           flash_->CreateControl();
         }
@@ -218,6 +229,9 @@ void TSSWindow::FormCreate() {
         }
         Data.Settings.DesktopStart = false;
       }
+      WaitForBackground();
+      Pictures->StartDone();
+      if (backgroundError_) std::rethrow_exception(std::exchange(backgroundError_, nullptr));
     }
   } else if (Config != nullptr) {
     Config->StartPreview(Data.Pkg);
@@ -225,6 +239,26 @@ void TSSWindow::FormCreate() {
   if (HostedActive) return;  // grabs nothing inside a daemon
   platform_.Keys.RegisterHotKey(1, 0, kVkSnapshot);
   platform_.Keys.RegisterHotKey(2, kModControl | kModAlt, kVkSnapshot);
+}
+
+void TSSWindow::PaintBackgroundAhead() {
+  // The paint as it stands now: the package's data may change meanwhile.
+  const BackgroundPaint paint = BackgroundNow();
+  try {
+    backgroundPaint_ = std::async(std::launch::async, [this, paint] {
+      try {
+        glimmer::PaintBackground(BackgroundBitmap, paint);
+      } catch (...) {
+        backgroundError_ = std::current_exception();
+      }
+    });
+  } catch (const std::system_error&) {
+    glimmer::PaintBackground(BackgroundBitmap, paint);  // no thread: painted here
+  }
+}
+
+void TSSWindow::WaitForBackground() {
+  if (backgroundPaint_.valid()) backgroundPaint_.get();
 }
 
 void TSSWindow::StartMusic() {
@@ -305,6 +339,7 @@ void TSSWindow::ChooseNextCounter() {
 void TSSWindow::FormClose() {
   if (closed_) return;
   closed_ = true;
+  WaitForBackground();
   Trans().TransitionAbort.store(true);
   EnableTimer(false);
   // A running worker may be publishing into a window freed below (the second
@@ -516,7 +551,11 @@ bool TSSWindow::ReadData(bool configMode) {
         throw BrokenPackage(std::string("background picture: ") + e.what());
       }
     }
-    PaintBackground(BackgroundBitmap);
+    if (paintAhead_) {
+      PaintBackgroundAhead();
+    } else {
+      PaintBackground(BackgroundBitmap);
+    }
   };
   try {
     glimmer::ReadData(context_.ExePath, configMode, platform_.Registry, platform_.Rng, Data, hooks);

@@ -7,7 +7,9 @@
 // the platform services; it never touches Qt itself.
 #pragma once
 
+#include <exception>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -188,6 +190,13 @@ class TSSWindow {
   std::vector<std::unique_ptr<SecondScreenForm>> BlankForms;  // monitors after the second, black
   Bitmap32 BackgroundBitmap;
   std::unique_ptr<Bitmap32> BackgroundPicture;
+  // BackgroundBitmap painted on a worker during the start (paintAhead_);
+  // WaitForBackground before anything reads or paints it.
+  bool paintAhead_ = false;
+  std::future<void> backgroundPaint_;
+  std::exception_ptr backgroundError_;  // the worker's paint failed
+  void PaintBackgroundAhead();
+  void WaitForBackground();
 
   // Slide loader state.
   bool ShowDirectly = false;

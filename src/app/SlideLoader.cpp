@@ -44,7 +44,10 @@ BackgroundPaint TSSWindow::BackgroundNow() const {
                          PictureDrawsWithAlpha(t.BackgroundExt.Text())};
 }
 
-void TSSWindow::PaintBackground(Bitmap32& target) { glimmer::PaintBackground(target, BackgroundNow()); }
+void TSSWindow::PaintBackground(Bitmap32& target) {
+  WaitForBackground();
+  glimmer::PaintBackground(target, BackgroundNow());
+}
 
 TransEnv TSSWindow::MakeTransEnv(TImage32& target) {
   TransEnv env;
@@ -169,6 +172,7 @@ PreparedSlide TSSWindow::TakeSlide(int index) {
   std::shared_ptr<const PreparedPicture> picture = slide ? slide->Picture : Pictures->Get(index, plan.Stretch);
   if (!plan.Target) PlaceSlide(plan, *picture);
   // BackgroundBitmap has the plan's paint unless the plan renewed it.
+  WaitForBackground();
   return Pictures->ComposeNow(plan, picture, &BackgroundBitmap);
 }
 
@@ -265,6 +269,7 @@ void TSSWindow::ItemFailed(int index, const std::string& why) {
 Bitmap32& TSSWindow::BackgroundFrame() {
   // The frame buffer is reused from slide to slide; the background covers it.
   Bitmap32& frame = Pictures->Frame(form_.ClientWidth(), form_.ClientHeight());
+  WaitForBackground();
   SlideDescription background;
   background.Background.Start = &BackgroundBitmap;
   ComposeSlide(background, frame);

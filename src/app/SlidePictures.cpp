@@ -1,5 +1,8 @@
 #include "app/SlidePictures.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <stdexcept>
 #include <system_error>
 #include <utility>
@@ -60,18 +63,49 @@ struct SlideJob {
 
 }  // namespace
 
+namespace {
+constexpr int kIdlePriority = 19;  // the nice value of a thread that only uses idle time
+}  // namespace
+
 SlidePictures::~SlidePictures() {
+  {
+    std::lock_guard lock(prefaultMutex_);
+    stopPrefault_ = true;
+  }
+  prefaultWake_.notify_all();
   if (prefault_.joinable()) prefault_.join();
 }
 
-void SlidePictures::PrefaultFrames(int width, int height, int count) {
+void SlidePictures::PrefaultFrames(int width, int height, int count, int laterCount) {
   if (!prefetcher_.Threaded() || prefault_.joinable() || width <= 0 || height <= 0) return;
   const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * sizeof(Pixel);
   try {
-    prefault_ = std::thread([bytes, count] { PrefaultPixelMemory(bytes, count); });
+    prefault_ = std::thread([this, bytes, count, laterCount] {
+      PrefaultPixelMemory(bytes, count);
+      if (laterCount <= 0) return;
+      {
+        // Not before: the start routine would take these too, and the kept
+        // blocks are bounded.
+        std::unique_lock lock(prefaultMutex_);
+        prefaultWake_.wait(lock, [this] { return startDone_ || stopPrefault_; });
+        if (stopPrefault_) return;
+      }
+      // Behind everything else: the first picture is still on its way to
+      // the screen (the window's first paint, the X server's copy).
+      setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kIdlePriority);
+      PrefaultPixelMemory(bytes, laterCount);
+    });
   } catch (const std::system_error&) {
     // Only a head start: the buffers are faulted in where they are used.
   }
+}
+
+void SlidePictures::StartDone() {
+  {
+    std::lock_guard lock(prefaultMutex_);
+    startDone_ = true;
+  }
+  prefaultWake_.notify_all();
 }
 
 void SlidePictures::Reset(const std::string& exePath, const Package& pkg, uint64_t budgetBytes, int frameWidth,

@@ -3,9 +3,11 @@
 // buffers kept from slide to slide.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -64,8 +66,12 @@ class SlidePictures {
 
   // Threaded: faults in count frame buffers of this size on a worker, for
   // the first slides to take instead of fresh memory (see
-  // PrefaultPixelMemory), while the caller goes on. Once per run.
-  void PrefaultFrames(int width, int height, int count);
+  // PrefaultPixelMemory), while the caller goes on; then, once StartDone
+  // has been called, laterCount more, for the first transition and the
+  // slide prepared during it. Once per run.
+  void PrefaultFrames(int width, int height, int count, int laterCount = 0);
+  // The start routine has taken its buffers.
+  void StartDone();
 
   // Told when each job starts and ends (the frame log); null for none.
   void SetObserver(std::shared_ptr<TransObserver> observer) { observer_ = std::move(observer); }
@@ -141,6 +147,10 @@ class SlidePictures {
   size_t lastPreparedBytes_ = 0;
   std::thread prefault_;
   std::shared_ptr<TransObserver> observer_;
+  std::mutex prefaultMutex_;
+  std::condition_variable prefaultWake_;
+  bool startDone_ = false;
+  bool stopPrefault_ = false;
 };
 
 }  // namespace glimmer

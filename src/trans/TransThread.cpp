@@ -109,7 +109,8 @@ TTransThread::TTransThread(int effectNo, const TransEnv& env, Bitmap32&& picture
       PicWidth(NewPicture.Width()),
       PicHeight(NewPicture.Height()),
       env_(env) {
-  WorkBuffer.SetSize(PicWidth, PicHeight);
+  // The work buffer is found on the worker (PrepareWork), never here: this
+  // runs on the main thread, inside the tick that starts the transition.
   // Last, so that a reservation is never left behind by a throw here. A
   // target may fill the buffer at once (a kept final frame); otherwise it
   // is filled later, into an ended transition's buffer.
@@ -168,18 +169,20 @@ void TTransThread::Execute() {
   WorkBuffer = Bitmap32();
 }
 
-// A spare buffer rather than the fresh one, which would be faulted in page by
-// page while the first frame is drawn. It needs no clearing: every family
-// writes the pixels of the work buffer that it publishes (region frames start
-// from a copy of the old picture).
+// A spare buffer where there is one large enough, rather than a fresh one,
+// which would be faulted in page by page while the first frame is drawn. A
+// spare needs no clearing: every family writes the pixels of the work buffer
+// that it publishes (region frames start from a copy of the old picture).
 void TTransThread::PrepareWork() {
   Bitmap32 spare = TheDriver().TakeSpare();
-  if (spare.CapacityBytes() < WorkBuffer.CapacityBytes()) {
-    TheDriver().GiveSpare(std::move(spare));
+  const size_t bytes = static_cast<size_t>(std::max(PicWidth, 0)) * static_cast<size_t>(std::max(PicHeight, 0)) * sizeof(Pixel);
+  if (bytes > 0 && spare.CapacityBytes() >= bytes) {
+    spare.SetSizeUninit(PicWidth, PicHeight);
+    WorkBuffer = std::move(spare);
     return;
   }
-  spare.SetSizeUninit(PicWidth, PicHeight);
-  WorkBuffer = std::move(spare);
+  TheDriver().GiveSpare(std::move(spare));
+  WorkBuffer.SetSize(PicWidth, PicHeight);
 }
 
 EffectFramesPtr TTransThread::FramesFor(EffectFamily family, int sub) {

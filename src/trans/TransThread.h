@@ -34,10 +34,10 @@ TransState& Trans();
 
 class TTransThread : public FrameSink {
  public:
-  // Runs on the caller's (main) thread: copies the picture, allocates the
-  // zeroed WorkBuffer (the worker may trade it for an ended transition's
-  // buffer) and reserves the target's snapshot; the old picture itself is
-  // taken on the worker (TakeOldPicture).
+  // Runs on the caller's (main) thread: copies the picture and reserves the
+  // target's snapshot; the old picture itself is taken on the worker
+  // (TakeOldPicture), and so is the WorkBuffer (an ended transition's
+  // buffer, or a zeroed one).
   TTransThread(int effectNo, const TransEnv& env, const Bitmap32& picture, int delay);
   // Takes the picture over instead of copying it.
   TTransThread(int effectNo, const TransEnv& env, Bitmap32&& picture, int delay);
@@ -51,6 +51,9 @@ class TTransThread : public FrameSink {
   // Execute's first step: fills OldPicture with what the screen showed when
   // the transition started. Later calls do nothing.
   void TakeOldPicture();
+  // Execute's second step: the WorkBuffer, an ended transition's buffer
+  // when one is large enough, else a zeroed one.
+  void PrepareWork();
 
   int Effect() const { return EffectNo; }
   int FrameDelay() const { return Delay; }
@@ -85,8 +88,6 @@ class TTransThread : public FrameSink {
 
  private:
   EffectFramesPtr FramesFor(EffectFamily family, int sub);
-  // Worker: WorkBuffer from an ended transition's buffers.
-  void PrepareWork();
   // Whether frame `frame` of a loop whose first frame started at tick
   // `first` is due already (never for frame 0: no schedule).
   bool FrameDue(uint32_t first, int frame);

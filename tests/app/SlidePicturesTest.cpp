@@ -2,6 +2,10 @@
 // window has already painted, where that is the plan's own paint.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <thread>
+
 #include "AppFixture.h"
 #include "app/SlidePictures.h"
 #include "package/PackageReader.h"
@@ -96,6 +100,61 @@ TEST(SlidePictureMemory, APicturePreparedAfterAnEvictionTakesTheEvictedPicturesM
   ASSERT_TRUE(slide.has_value());
   ASSERT_TRUE(slide->Picture->Picture().HasSize(kW, kH));
   EXPECT_EQ(slide->Picture->Picture().Bits(), first);
+}
+
+// At start-up the background may be painted on a worker while the first
+// picture is prepared: the first slide on screen is the same as when it is
+// painted on the main thread.
+TEST(StartRoutine, TheFirstSlideIsTheSameWithTheBackgroundPaintedOnAWorker) {
+  PackageContent content = PicturePackage(2);
+  content.Trailer.GradientStyle = 3;
+  content.Trailer.BackgroundColor2 = 0x0020C0F0;
+  for (ImageItem& item : content.Images) item.Entry.ItemStretch = kFitNone;  // background all round
+  const std::string path = WritePackageFile(content);
+  std::vector<Bitmap32> screens;
+  for (const bool threaded : {false, true}) {
+    SaverUnderTest s({"/s"}, path, 800, 600, {}, threaded);
+    s.Window->Create();
+    screens.push_back(s.Form.Image32().Screen());
+  }
+  ASSERT_EQ(screens[0].Width(), 800);
+  EXPECT_NE(screens[0].At(0, 0), screens[0].At(799, 599)) << "a gradient round the picture";
+  EXPECT_EQ(screens[0].At(400, 300), Palette(0));
+  EXPECT_EQ(screens[1], screens[0]);
+}
+
+// Polls held() until it is true or a generous deadline has passed.
+bool Eventually(const std::function<bool()>& held) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!held()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+// The start routine's own frames are faulted in ahead at once; those of the
+// first transition only once the start is done, since the kept blocks are
+// bounded and the start would take them too. A run that ends before that
+// never faults them in, and does not wait for it.
+TEST(SlidePictureMemory, TheFirstTransitionsFramesAreFaultedInOnlyOnceTheStartIsDone) {
+  constexpr int kW = 1031, kH = 1021;  // of mapped size, kept by no other test
+  const size_t bytes = static_cast<size_t>(kW) * kH * 4;
+  const size_t keptBefore = KeptPixelBytes();
+  {
+    SlidePictures pictures(true);
+    pictures.PrefaultFrames(kW, kH, 1, 2);
+    ASSERT_TRUE(Eventually([&] { return KeptPixelBytes() >= keptBefore + bytes; }));
+    EXPECT_EQ(KeptPixelBytes(), keptBefore + bytes);
+    pictures.StartDone();
+    EXPECT_TRUE(Eventually([&] { return KeptPixelBytes() == keptBefore + 3 * bytes; }));
+  }
+  const size_t keptAfterRun = KeptPixelBytes();
+  {
+    SlidePictures pictures(true);
+    pictures.PrefaultFrames(kW, kH, 0, 2);
+  }
+  EXPECT_EQ(KeptPixelBytes(), keptAfterRun);
 }
 
 }  // namespace

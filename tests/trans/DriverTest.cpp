@@ -135,6 +135,11 @@ class DriverTest : public ::testing::Test {
     Trans().TransitionAbort = false;
     Trans().SkipFinalFrame = false;
   }
+  // Buffers that ended transitions left for the next ones, taken away.
+  static void DropTransitionSpares() {
+    while (TakeTransitionSpare().CapacityBytes() != 0) {
+    }
+  }
   TransEnv Env(TransObserver* observer = nullptr, Clock* clk = nullptr, Random* rnd = nullptr) {
     TransEnv env;
     env.Target = &target;
@@ -172,7 +177,9 @@ TEST_F(DriverTest, EffectZeroSwallowsCopyError) {
   EXPECT_EQ(target.Screen(), oldPic);
 }
 
-TEST_F(DriverTest, ConstructorCopiesPictureZeroesWorkAndLeavesTheSnapshotToTheWorker) {
+// The constructor runs inside the tick that starts the transition: no
+// frame-size buffer is allocated (and cleared) there.
+TEST_F(DriverTest, ConstructorCopiesPictureAndLeavesTheWorkBufferAndTheSnapshotToTheWorker) {
   Bitmap32 bigger = Pattern(W + 10, H + 5, 3);
   TTransThread t(7, Env(), bigger, 9);
   EXPECT_EQ(t.Effect(), 7);
@@ -180,8 +187,13 @@ TEST_F(DriverTest, ConstructorCopiesPictureZeroesWorkAndLeavesTheSnapshotToTheWo
   EXPECT_EQ(t.Width(), W + 10);
   EXPECT_EQ(t.Height(), H + 5);
   EXPECT_EQ(t.NewPic(), bigger);
-  EXPECT_EQ(t.Work(), Bitmap32(W + 10, H + 5));
+  EXPECT_TRUE(t.Work().Empty());
+  EXPECT_EQ(t.Work().CapacityBytes(), 0u);
   EXPECT_TRUE(target.snapshotThreads.empty());
+  // Without an ended transition's buffer, the worker's is zeroed.
+  DropTransitionSpares();
+  t.PrepareWork();
+  EXPECT_EQ(t.Work(), Bitmap32(W + 10, H + 5));
   t.TakeOldPicture();
   t.TakeOldPicture();
   EXPECT_EQ(target.snapshotThreads.size(), 1u);
@@ -455,6 +467,8 @@ TEST_F(DriverTest, PublicationsCopyTheNamedBitmap) {
   ScriptedObserver obs;
   TTransThread t(5, Env(&obs), newPic, 9);
   t.TakeOldPicture();
+  DropTransitionSpares();
+  t.PrepareWork();
   t.Publish(PublishKind::New, Rect{0, 0, 4, 4}, Rect{10, 10, 14, 14});
   EXPECT_EQ(target.Screen().At(10, 10), newPic.At(0, 0));
   t.Publish(PublishKind::Work, Rect{0, 0, 4, 4}, Rect{20, 20, 24, 24});

@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVideoFrame>
+#include <QWindow>
 
 #include "platform/qt/AudioSinks.h"
 
@@ -26,6 +27,32 @@ QImage FrameImage(const QVideoFrame& frame) {
   QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets, raster);
   return image;
 }
+
+// Calls back once, from the event loop, after a top-level window has been
+// exposed (its first paint done).
+class ExposeWatch final : public QObject {
+ public:
+  // onShown runs in context's thread, as context's: it may delete the watch.
+  ExposeWatch(QObject* context, std::function<void()> onShown) : context_(context), onShown_(std::move(onShown)) {
+    QCoreApplication::instance()->installEventFilter(this);
+  }
+  ~ExposeWatch() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* receiver, QEvent* event) override {
+    if (event->type() != QEvent::Expose || fired_) return false;
+    auto* window = qobject_cast<QWindow*>(receiver);
+    if (window == nullptr || !window->isExposed()) return false;
+    fired_ = true;
+    QTimer::singleShot(0, context_, onShown_);
+    return false;
+  }
+
+ private:
+  QObject* context_;
+  std::function<void()> onShown_;
+  bool fired_ = false;
+};
 
 }  // namespace
 
@@ -53,8 +80,13 @@ QtMediaPlayer::QtMediaPlayer() {
   openDeadline_.setSingleShot(true);
   openDeadline_.setInterval(kOpenTimeoutMs);
   QObject::connect(&openDeadline_, &QTimer::timeout, this, [this] { FinishOpen(false); });
+  windowWait_.setSingleShot(true);
+  QObject::connect(&windowWait_, &QTimer::timeout, this, [this] {
+    windowShown_ = true;
+    exposeWatch_.reset();
+    if (onOpened_ && player_ == nullptr) StartOpen();
+  });
   videoThread_.start();
-  NewPlayer();
 }
 
 QtMediaPlayer::~QtMediaPlayer() {
@@ -131,21 +163,44 @@ void QtMediaPlayer::Open(std::function<void(bool opened)> onOpened) {
   Complete(NotifyValue::Aborted);
   openDeadline_.stop();
   onOpened_ = nullptr;
-  // Each media gets a player of its own: messages the old pipeline still
-  // has queued (a second error of a file that failed) reach no one.
-  NewPlayer();
   frameSize_ = QSize();
   prerolling_ = false;
   openSettled_ = false;
-  ChooseAudioOutput();
   onOpened_ = std::move(onOpened);
   openDeadline_.start();
+  if (MayOpen()) {
+    StartOpen();
+  } else {
+    // Nothing plays meanwhile: the old media goes now.
+    DropPlayer();
+  }
+}
+
+bool QtMediaPlayer::MayOpen() {
+  if (!waitForWindow_ || windowShown_) return true;
+  if (!exposeWatch_) {
+    exposeWatch_ = std::make_unique<ExposeWatch>(this, [this] {
+      windowShown_ = true;
+      windowWait_.stop();
+      exposeWatch_.reset();
+      if (onOpened_ && player_ == nullptr) StartOpen();
+    });
+    windowWait_.start();
+  }
+  return false;
+}
+
+void QtMediaPlayer::StartOpen() {
+  // Each media gets a player of its own: messages the old pipeline still
+  // has queued (a second error of a file that failed) reach no one.
+  NewPlayer();
+  ChooseAudioOutput();
   player_->setSource(QUrl::fromLocalFile(QString::fromStdString(fileName_)));
   CheckOpen();
 }
 
 void QtMediaPlayer::CheckOpen() {
-  if (!onOpened_ || openSettled_) return;
+  if (!onOpened_ || openSettled_ || player_ == nullptr) return;
   const auto status = player_->mediaStatus();
   if (status == QMediaPlayer::InvalidMedia || status == QMediaPlayer::NoMedia) {
     FinishOpen(false);
@@ -174,26 +229,30 @@ void QtMediaPlayer::FinishOpen(bool opened) {
     if (generation != generation_ || !onOpened_) return;
     const auto report = std::move(onOpened_);
     onOpened_ = nullptr;
-    if (!opened) player_->setSource(QUrl());
+    if (!opened && player_ != nullptr) player_->setSource(QUrl());
     report(opened);
   });
 }
 
 void QtMediaPlayer::Play() {
-  if (player_->source().isEmpty() || Opening()) throw MediaError("nothing open");
+  if (player_ == nullptr || player_->source().isEmpty() || Opening()) throw MediaError("nothing open");
   armed_ = true;
   player_->play();
 }
 
-void QtMediaPlayer::Stop() { player_->pause(); }
+void QtMediaPlayer::Stop() {
+  if (player_ != nullptr) player_->pause();
+}
 
 void QtMediaPlayer::Close() {
   ++generation_;
   Complete(NotifyValue::Aborted);
   openDeadline_.stop();
   onOpened_ = nullptr;
-  player_->stop();
-  player_->setSource(QUrl());
+  if (player_ != nullptr) {
+    player_->stop();
+    player_->setSource(QUrl());
+  }
   frameSize_ = QSize();
 }
 

@@ -16,6 +16,7 @@
 #include <QVideoSink>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/MediaPlayer.h"
@@ -61,9 +62,21 @@ class QtMediaPlayer final : public QObject, public MediaPlayer {
   // For tests: the view showing the video, or null; whether the open media
   // has an audio output.
   VideoView* View() const { return view_; }
-  bool HasAudioOutput() const { return player_->audioOutput() != nullptr; }
+  bool HasAudioOutput() const { return player_ != nullptr && player_->audioOutput() != nullptr; }
+
+  // On: an open waits until a window of the application has been shown,
+  // or maxMs at most. The media backend (GStreamer, its plugin registry,
+  // the sound server probe) starts with the first player, and a saver's
+  // music must not hold its first picture back.
+  void SetWaitForWindow(bool wait, int maxMs = kWindowWaitMs) {
+    waitForWindow_ = wait;
+    windowWait_.setInterval(maxMs);
+  }
+  // A player exists: the backend has started.
+  bool Started() const { return player_ != nullptr; }
 
   static constexpr int kOpenTimeoutMs = 10000;
+  static constexpr int kWindowWaitMs = 1000;
 
  private:
   // Ends a pending play request with value, reported later on the main
@@ -75,6 +88,11 @@ class QtMediaPlayer final : public QObject, public MediaPlayer {
   void FinishOpen(bool opened);
   // Attaches an audio output for the next source, or none.
   void ChooseAudioOutput();
+  // Makes the player and sets the source of the pending open.
+  void StartOpen();
+  // Whether opens may start now; otherwise arranges for StartOpen once a
+  // window is shown or kWindowWaitMs have passed.
+  bool MayOpen();
   // Replaces the player (with its outputs) by a new one.
   void NewPlayer();
   void DropPlayer();
@@ -95,6 +113,10 @@ class QtMediaPlayer final : public QObject, public MediaPlayer {
   unsigned generation_ = 0;
   QSize frameSize_;
   QTimer openDeadline_;
+  bool waitForWindow_ = false;
+  bool windowShown_ = false;
+  QTimer windowWait_;
+  std::unique_ptr<QObject> exposeWatch_;
   std::function<void(NotifyValue)> handler_;
   std::function<void(bool)> onOpened_;
 };

@@ -115,6 +115,9 @@ class QtTimerFactory final : public TimerFactory {
 // message box and media player where given: the end-to-end tests'
 // recorders). Construct it after the QApplication.
 struct QtPlatformServices {
+  // A saver's first picture comes before its music starts the media backend.
+  QtPlatformServices() { Media.SetWaitForWindow(true); }
+
   QtCursor Cur;
   QtShell Sh;
   QtSystemParameters SysParams;

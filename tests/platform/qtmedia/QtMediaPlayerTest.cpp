@@ -155,6 +155,56 @@ TEST_F(QtMediaPlayerTest, AnOpenSupersededBeforeItCompletesNeverReports) {
   EXPECT_EQ(player_->DisplayRect(), (Rect{0, 0, 160, 120}));
 }
 
+// A player told to wait for a window starts no backend before one is
+// shown, however long the loop turns; the open then completes as usual.
+TEST_F(QtMediaPlayerTest, AWaitingOpenStartsOnlyOnceAWindowIsShown) {
+  player_->SetWaitForWindow(true, 60000);
+  player_->SetFileName(Write("SSSND.wav", Tune(0.2)));
+  std::optional<bool> outcome;
+  player_->Open([&outcome](bool opened) { outcome = opened; });
+  for (int i = 0; i < 5; ++i) Drain();
+  EXPECT_TRUE(player_->Opening());
+  EXPECT_FALSE(player_->Started());
+  EXPECT_FALSE(outcome.has_value());
+  QWidget window;
+  window.resize(64, 48);
+  window.show();
+  RunUntil([&outcome] { return outcome.has_value(); });
+  EXPECT_TRUE(player_->Started());
+  EXPECT_EQ(outcome, true);
+  player_->Play();
+  player_->SetNotify(true);
+  EXPECT_EQ(WaitForReport(), NotifyValue::Successful);
+}
+
+// Without any window the wait ends by itself; a close while waiting drops
+// the open, and nothing but the open asked for last reports.
+TEST_F(QtMediaPlayerTest, AWaitingOpenWithoutAWindowStartsAfterItsWait) {
+  player_->SetWaitForWindow(true, 100);
+  std::vector<std::string> outcomes;
+  player_->SetFileName(Write("SSIMG.avi", Clip(5)));
+  player_->Open([&](bool opened) { outcomes.push_back(std::string("closed ") + (opened ? "1" : "0")); });
+  player_->Close();
+  EXPECT_FALSE(player_->Opening());
+  EXPECT_THROW(player_->Play(), MediaError);
+  player_->Stop();
+  player_->SetFileName(Write("SSSND.wav", Tune(0.2)));
+  player_->Open([&](bool opened) { outcomes.push_back(std::string("tune ") + (opened ? "1" : "0")); });
+  RunUntil([&] { return !outcomes.empty(); });
+  Drain();
+  EXPECT_EQ(outcomes, std::vector<std::string>{"tune 1"});
+  EXPECT_TRUE(player_->Started());
+}
+
+// A player that has opened nothing has started no backend.
+TEST_F(QtMediaPlayerTest, NoBackendBeforeTheFirstOpen) {
+  player_->SetSoundOutput(false);
+  player_->Close();
+  player_->Stop();
+  EXPECT_FALSE(player_->Started());
+  EXPECT_FALSE(player_->HasAudioOutput());
+}
+
 // Events keep flowing while an open is pending: a timer that fires
 // meanwhile runs in the caller's loop, not inside Open.
 TEST_F(QtMediaPlayerTest, OpenRunsNoEventLoopOfItsOwn) {
