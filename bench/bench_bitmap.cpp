@@ -3,6 +3,8 @@
 // and the crossfade's whole-frame blend on each instruction set.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+
 #include "gfx/Bitmap32.h"
 #include "gfx/PixelRows.h"
 
@@ -49,6 +51,22 @@ void BM_StretchCopyNarrow(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_StretchCopyNarrow)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
+
+// One zoom door: the left half of a full picture squeezed into a strip of
+// full height whose width is range(2) per mille of the half; every column
+// of the source is read unless the strip is very narrow.
+void BM_StretchCopyDoor(benchmark::State& state) {
+  const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+  const int strip = std::max(1, static_cast<int>(w / 2 * state.range(2) / 1000));
+  Bitmap32 src = Pattern(w, h), dst(w, h);
+  for (auto _ : state) {
+    glimmer::StretchCopy(dst, Rect{0, 0, strip, h}, src, Rect{0, 0, w / 2, h});
+    benchmark::DoNotOptimize(dst.Bits());
+  }
+}
+BENCHMARK(BM_StretchCopyDoor)
+    ->ArgsProduct({{3840}, {2160}, {20, 100, 250, 500, 900}})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_CopyRect(benchmark::State& state) {
   const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));

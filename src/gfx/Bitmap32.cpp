@@ -5,6 +5,7 @@
 
 #include "gfx/PixelMath.h"
 #include "gfx/PixelRows.h"
+#include "gfx/RowBands.h"
 
 namespace glimmer {
 
@@ -84,7 +85,7 @@ void CopyRect(Bitmap32& dst, int dstX, int dstY, const Bitmap32& src, const Rect
   }
 }
 
-void StretchCopy(Bitmap32& dst, const Rect& dstRect, const Bitmap32& src, const Rect& srcRect) {
+void StretchCopy(Bitmap32& dst, const Rect& dstRect, const Bitmap32& src, const Rect& srcRect, RowBands* bands) {
   if (dstRect.IsEmpty() || srcRect.IsEmpty()) return;
   if (dstRect.Width() == srcRect.Width() && dstRect.Height() == srcRect.Height()) {
     CopyRect(dst, dstRect.Left, dstRect.Top, src, srcRect);
@@ -92,7 +93,7 @@ void StretchCopy(Bitmap32& dst, const Rect& dstRect, const Bitmap32& src, const 
   }
   if (&dst == &src) {  // a stretch within one bitmap reads the pixels as they were
     const Bitmap32 copy = src;
-    StretchCopy(dst, dstRect, copy, srcRect);
+    StretchCopy(dst, dstRect, copy, srcRect, bands);
     return;
   }
   Rect d = Intersect(dstRect, dst.BoundsRect());
@@ -118,22 +119,31 @@ void StretchCopy(Bitmap32& dst, const Rect& dstRect, const Bitmap32& src, const 
     for (int i = 0; i < n; ++i) cols[i] = mapX(d.Left + i);
   }
   const int sx0 = mapX(d.Left);
-  int prevSy = -1;
-  for (int y = d.Top; y < d.Bottom; ++y) {
-    const int sy = mapY(y);
-    Pixel* drow = dst.Row(y) + d.Left;
-    if (sy == prevSy) {  // enlarging: repeat the row just made
-      std::memcpy(drow, dst.Row(y - 1) + d.Left, static_cast<size_t>(n) * 4);
-      continue;
+  auto drawRows = [&](int top, int bottom) {
+    int prevSy = -1;
+    for (int y = top; y < bottom; ++y) {
+      const int sy = mapY(y);
+      Pixel* drow = dst.Row(y) + d.Left;
+      if (sy == prevSy) {  // enlarging: repeat the row just made
+        std::memcpy(drow, dst.Row(y - 1) + d.Left, static_cast<size_t>(n) * 4);
+        continue;
+      }
+      prevSy = sy;
+      const Pixel* srow = src.Row(sy);
+      if (sameWidth) {
+        std::memcpy(drow, srow + sx0, static_cast<size_t>(n) * 4);
+      } else {
+        const int* c = cols.data();
+        for (int i = 0; i < n; ++i) drow[i] = srow[c[i]];
+      }
     }
-    prevSy = sy;
-    const Pixel* srow = src.Row(sy);
-    if (sameWidth) {
-      std::memcpy(drow, srow + sx0, static_cast<size_t>(n) * 4);
-    } else {
-      const int* c = cols.data();
-      for (int i = 0; i < n; ++i) drow[i] = srow[c[i]];
-    }
+  };
+  // Waking the band threads costs more than a small stretch.
+  constexpr int64_t kBandedPixels = 1 << 16;
+  if (bands != nullptr && int64_t{n} * d.Height() >= kBandedPixels) {
+    bands->Run(d.Top, d.Bottom, drawRows);
+  } else {
+    drawRows(d.Top, d.Bottom);
   }
 }
 

@@ -16,6 +16,8 @@
 
 namespace glimmer {
 
+class RowBands;
+
 using Pixel = uint32_t;  // 0xAARRGGBB
 using Color = uint32_t;  // 0x00BBGGRR
 
@@ -111,7 +113,10 @@ class Bitmap32 {
 // GDI-style CopyRect/StretchBlt with a plain source copy: rectangles of equal
 // size copy 1:1, otherwise the source is stretched (nearest neighbour). Both
 // rectangles are clipped to their bitmaps; empty rectangles copy nothing.
-void StretchCopy(Bitmap32& dst, const Rect& dstRect, const Bitmap32& src, const Rect& srcRect);
+// With bands, a large stretch draws its rows in bands on its threads, to the
+// same bytes.
+void StretchCopy(Bitmap32& dst, const Rect& dstRect, const Bitmap32& src, const Rect& srcRect,
+                 RowBands* bands = nullptr);
 
 // 1:1 copy of srcRect to (dstX, dstY), clipped to both bitmaps. dst and src
 // may be the same bitmap with overlapping rectangles.

@@ -74,7 +74,7 @@ class BoxInEffectFrames : public EffectFrames {
     // picture there gives the same buffer as the two whole-picture draws.
     const Region strips = Region::FromRect(boxes_[k - 1]).Subtract(Region::FromRect(box)).Clip(whole_);
     CopyThroughRegion(p_.Work, p_.New, strips);
-    sink.PublishWorkChanged(whole_, strips.BoundingBox());
+    sink.PublishWorkChanged(whole_, strips);
   }
 
  private:

@@ -25,18 +25,17 @@ RegionFrames::RegionFrames(const FramePictures& pictures) : p_(pictures) {
 
 void RegionFrames::Show(const Region& r, FrameSink& sink) {
   CopyThroughRegion(p_.Work, p_.New, r);
-  sink.PublishWorkChanged(p_.Work.BoundsRect(), r.BoundingBox());
+  sink.PublishWorkChanged(p_.Work.BoundsRect(), r);
 }
 
 void RegionFrames::ShowGrowing(const Region& r, FrameSink& sink) {
-  Rect changed;
+  Region fresh;
   if (!r.IsEmpty()) {
-    const Region fresh = r.Subtract(revealed_);
+    fresh = r.Subtract(revealed_);
     CopyThroughRegion(p_.Work, p_.New, fresh);
-    changed = fresh.BoundingBox();
     revealed_ = revealed_.Union(r);
   }
-  sink.PublishWorkChanged(p_.Work.BoundsRect(), changed);
+  sink.PublishWorkChanged(p_.Work.BoundsRect(), fresh);
 }
 
 EffectFramesPtr NewRectFrames(std::vector<Rect> rects) { return std::make_unique<RectFrames>(std::move(rects)); }

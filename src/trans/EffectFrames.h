@@ -26,7 +26,7 @@ class FrameSink {
   virtual void Publish(PublishKind picture, const Rect& src, const Rect& dst) = 0;
   // Publish(Work, whole, whole) for a work buffer that, since its last
   // publication, changed only inside `changed`.
-  virtual void PublishWorkChanged(const Rect& whole, const Rect& changed) {
+  virtual void PublishWorkChanged(const Rect& whole, const Region& changed) {
     (void)changed;
     Publish(PublishKind::Work, whole, whole);
   }

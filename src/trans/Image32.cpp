@@ -317,10 +317,11 @@ void TImage32::PublishFrame(MainThreadInvoker& invoker, Bitmap32& frame) {
   WaitUntilFree(frame);
 }
 
-void TImage32::PublishChanged(MainThreadInvoker& invoker, const Bitmap32& frame, const Rect& changed) {
+void TImage32::PublishChanged(MainThreadInvoker& invoker, const Bitmap32& frame, const Region& changed) {
   uint64_t last = UINT64_MAX;
   Bitmap32 back;
-  Rect stale = frame.BoundsRect();
+  const Rect whole = frame.BoundsRect();
+  Region stale = Region::FromRect(whole);
   {
     std::lock_guard lock(channel_->mutex);
     if (publishedAt_ == changes_) last = changes_;
@@ -332,11 +333,13 @@ void TImage32::PublishChanged(MainThreadInvoker& invoker, const Bitmap32& frame,
   // system may still be reading the screen.
   if (!back.HasSize(frame.Width(), frame.Height())) {
     back.SetSizeUninit(frame.Width(), frame.Height());
-    stale = frame.BoundsRect();
+    stale = Region::FromRect(whole);
   }
-  const Rect update = Intersect(Union(stale, changed), frame.BoundsRect());
   WaitUntilFree(back);
-  glimmer::CopyRect(back, update.Left, update.Top, frame, update);
+  // Only the pixels that changed: the changed parts of a frame are often
+  // thin shapes spread over the whole picture.
+  CopyThroughRegion(back, frame, stale.Union(changed).Clip(whole));
+  const Rect changedBox = changed.BoundingBox();
   // The change runs under the lock, after the count went up by one: any
   // other step counts too, and the whole frame is copied instead.
   bool swapped = false;
@@ -344,7 +347,7 @@ void TImage32::PublishChanged(MainThreadInvoker& invoker, const Bitmap32& frame,
     if (changes_ == last + 1 && screen.HasSize(frame.Width(), frame.Height())) {
       std::swap(screen, back);
       swapped = true;
-      return changed;
+      return changedBox;
     }
     glimmer::CopyRect(screen, 0, 0, frame, frame.BoundsRect());
     return frame.BoundsRect();

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "gfx/Bitmap32.h"
+#include "gfx/Region.h"
 #include "platform/FramePresenter.h"
 #include "platform/ScreenPixels.h"
 #include "trans/TransEnv.h"
@@ -75,7 +76,7 @@ class TImage32 final : public TransTarget, public ScreenPixels {
   // to the second screen buffer, which is brought up to date where it was
   // behind (what this and the publication before changed) and then changes
   // places with the screen.
-  void PublishChanged(MainThreadInvoker& invoker, const Bitmap32& frame, const Rect& changed) override;
+  void PublishChanged(MainThreadInvoker& invoker, const Bitmap32& frame, const Region& changed) override;
   // Kept while nothing has changed the screen since the last publication;
   // the next ReserveSnapshot takes it instead of copying the screen.
   void KeepShownFrame(Bitmap32& frame) override;
@@ -130,7 +131,7 @@ class TImage32 final : public TransTarget, public ScreenPixels {
   Bitmap32 back_;
   // Where back_ may differ from the screen, valid while changes_ equals
   // backAt_ (it then holds the screen as it was one publication earlier).
-  Rect backStale_;
+  Region backStale_;
   uint64_t backAt_ = UINT64_MAX;
   // Changes of the screen so far, the count at the last publication, and a
   // copy of the screen as it was at count keptAt_ (valid while equal).

@@ -7,6 +7,7 @@
 
 #include "gfx/Bitmap32.h"
 #include "gfx/Geometry.h"
+#include "gfx/Region.h"
 #include "platform/Clock.h"
 #include "platform/MainThreadInvoker.h"
 #include "platform/Random.h"
@@ -52,9 +53,10 @@ class TransTarget {
   // A publication of all of frame at (0, 0) that differs from the screen
   // only inside `changed`: the worker published frame whole last time and
   // has changed no other pixel of it since. A target whose screen nothing
-  // else has changed meanwhile may copy and show that part alone. This one
-  // publishes all of frame through Publish.
-  virtual void PublishChanged(MainThreadInvoker& invoker, const Bitmap32& frame, const Rect& changed);
+  // else has changed meanwhile may copy and show that part alone (its
+  // pixels, not its bounding box). This one publishes all of frame through
+  // Publish.
+  virtual void PublishChanged(MainThreadInvoker& invoker, const Bitmap32& frame, const Region& changed);
   // From the worker after its last publication, the final frame, which frame
   // holds. A target may keep it as the next transition's old picture, so
   // that ReserveSnapshot needs no copy while the screen stays as it is; it

@@ -276,11 +276,11 @@ void TTransThread::WaitForFrame(uint32_t first, int frame) {
 
 void TTransThread::Publish(PublishKind kind, const Rect& src, const Rect& dst) { PublishTo(kind, src, dst, nullptr); }
 
-void TTransThread::PublishWorkChanged(const Rect& whole, const Rect& changed) {
+void TTransThread::PublishWorkChanged(const Rect& whole, const Region& changed) {
   PublishTo(PublishKind::Work, whole, whole, &changed);
 }
 
-void TTransThread::PublishTo(PublishKind kind, const Rect& src, const Rect& dst, const Rect* changed) {
+void TTransThread::PublishTo(PublishKind kind, const Rect& src, const Rect& dst, const Region* changed) {
   const Bitmap32& source = kind == PublishKind::Old ? OldPicture : kind == PublishKind::Work ? WorkBuffer : NewPicture;
   if (env_.Observer) env_.Observer->OnPublish(kind, src, dst);
   if (frameShown_ && kind != PublishKind::Final && FrameDue(firstTick_, nextFrame_)) {
@@ -297,7 +297,7 @@ void TTransThread::PublishTo(PublishKind kind, const Rect& src, const Rect& dst,
   } else if (changed != nullptr && onScreen && workOnScreen_) {
     // Cleared first: should the target fail, the next frame goes whole.
     workOnScreen_ = false;
-    env_.Target->PublishChanged(*env_.Invoker, WorkBuffer, Intersect(*changed, whole));
+    env_.Target->PublishChanged(*env_.Invoker, WorkBuffer, changed->Clip(whole));
   } else {
     workOnScreen_ = false;
     env_.Target->Publish(*env_.Invoker, dst, source, src);
@@ -310,7 +310,7 @@ void TransTarget::PublishFrame(MainThreadInvoker& invoker, Bitmap32& frame) {
   Publish(invoker, frame.BoundsRect(), frame, frame.BoundsRect());
 }
 
-void TransTarget::PublishChanged(MainThreadInvoker& invoker, const Bitmap32& frame, const Rect& changed) {
+void TransTarget::PublishChanged(MainThreadInvoker& invoker, const Bitmap32& frame, const Region& changed) {
   (void)changed;
   Publish(invoker, frame.BoundsRect(), frame, frame.BoundsRect());
 }

@@ -68,7 +68,7 @@ class TTransThread : public FrameSink {
   void Publish(PublishKind picture, const Rect& src, const Rect& dst) override;
   // Observed as the whole publication it stands for; the target is told
   // what changed when the screen holds the work buffer's last publication.
-  void PublishWorkChanged(const Rect& whole, const Rect& changed) override;
+  void PublishWorkChanged(const Rect& whole, const Region& changed) override;
   bool FrameShown() const override { return frameShown_; }
 
   // The frame loop: runs every frame of `frames`, pacing them by Delay and
@@ -98,7 +98,7 @@ class TTransThread : public FrameSink {
   void ShowFrames(bool show);
   // Publish, with `changed` (when given) the part of a whole work buffer
   // publication that differs from the last one.
-  void PublishTo(PublishKind kind, const Rect& src, const Rect& dst, const Rect* changed);
+  void PublishTo(PublishKind kind, const Rect& src, const Rect& dst, const Region* changed);
   int EffectNo = 0;
   Bitmap32 NewPicture;
   Bitmap32 OldPicture;

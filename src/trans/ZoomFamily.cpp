@@ -1,6 +1,7 @@
 #include "trans/ZoomFamily.h"
 
 #include "gfx/Arith.h"
+#include "gfx/RowBands.h"
 #include "trans/EffectFrames.h"
 
 namespace glimmer {
@@ -58,13 +59,35 @@ std::vector<TZoom> MakeZoomPieces(int sub, int w, int h, int n, const Bitmap32& 
 
 bool StepZooms(std::vector<TZoom>& zooms, const Bitmap32& newPicture, Bitmap32& work,
                const PiecePublisher& publish) {
-  bool more = false;
-  for (TZoom& z : zooms) {
-    more = z.Step() || more;
-    StretchCopy(work, z.DestRect(), newPicture, z.SourceRect());
+  // Steps do not depend on drawing: stepping every piece first draws and
+  // publishes the same as stepping each just before it draws.
+  const bool more = AdvanceZooms(zooms);
+  DrawZooms(zooms, newPicture, work, publish, nullptr);
+  return more;
+}
+
+void DrawZooms(const std::vector<TZoom>& zooms, const Bitmap32& newPicture, Bitmap32& work,
+               const PiecePublisher& publish, RowBands* bands) {
+  for (const TZoom& z : zooms) {
+    StretchCopy(work, z.DestRect(), newPicture, z.SourceRect(), bands);
     publish(work, z.DestRect(), z.DestRect());
   }
+}
+
+bool AdvanceZooms(std::vector<TZoom>& zooms) {
+  bool more = false;
+  for (TZoom& z : zooms) more = z.Step() || more;
   return more;
+}
+
+bool NextStepCovers(const std::vector<TZoom>& zooms) {
+  for (const TZoom& z : zooms) {
+    if (z.DestRect().IsEmpty()) continue;
+    TZoom next = z;
+    next.Step();
+    if (Intersect(next.DestRect(), z.DestRect()) != z.DestRect()) return false;
+  }
+  return true;
 }
 
 namespace {
@@ -75,14 +98,19 @@ class ZoomEffectFrames : public EffectFrames {
       : zooms_(MakeZoomPieces(sub, w, h, n, newPicture)), new_(newPicture), work_(work) {}
   FramePacing Pacing() const override { return FramePacing::StopAfterDrawing; }
   int FrameCount() const override { return count_; }
-  void DrawFrame(int, FrameSink& sink) override {
-    StepZooms(zooms_, new_, work_, [&sink](const Bitmap32&, const Rect& src, const Rect& dst) {
+  void DrawFrame(int k, FrameSink& sink) override {
+    AdvanceZooms(zooms_);
+    // Every step stretches the whole picture anew: a frame that is not shown
+    // and whose rectangles the next frame draws over again is only stepped.
+    if (!sink.FrameShown() && k + 1 < count_ && NextStepCovers(zooms_)) return;
+    DrawZooms(zooms_, new_, work_, [&sink](const Bitmap32&, const Rect& src, const Rect& dst) {
       sink.Publish(PublishKind::Work, src, dst);
-    });
+    }, &bands_);
   }
 
  private:
   std::vector<TZoom> zooms_;
+  RowBands bands_{RowBands::ForThisMachine()};
   const Bitmap32& new_;
   Bitmap32& work_;
   int count_ = PieceFrameCount(zooms_);

@@ -276,7 +276,8 @@ TEST(Image32Publish, HeldPublicationsDoNotWaitForAPresentationInFlight) {
 // A frame that changed only in part since it was published whole is shown
 // in that part alone, and the screen is the frame each time although the
 // two screen buffers take turns, each brought up to date where it was
-// behind. Once anything else has changed the screen in between, the frame
+// behind (only in the changed pixels, which may be shapes apart from each
+// other). Once anything else has changed the screen in between, the frame
 // goes whole.
 TEST(Image32Publish, AFrameChangedInPartIsShownInPart) {
   HoldingInvoker invoker;
@@ -286,14 +287,21 @@ TEST(Image32Publish, AFrameChangedInPartIsShownInPart) {
   image.Publish(invoker, SizeRect(16, 16), frame, SizeRect(16, 16));
   invoker.ProcessPending();
   std::set<const Pixel*> buffers;
-  const Rect parts[] = {{3, 4, 9, 7}, {0, 0, 2, 16}, {10, 10, 16, 16}, {3, 4, 9, 7}, {5, 1, 6, 2}};
+  const Region rim = Region::Ellipse(Rect{1, 1, 15, 13}).Subtract(Region::Ellipse(Rect{4, 4, 12, 10}));
+  const Region parts[] = {Region::FromRect({3, 4, 9, 7}),
+                          Region::FromRect({0, 0, 2, 16}),
+                          rim.Union(Region::FromRect({12, 13, 16, 16})),
+                          Region::FromRect({10, 10, 16, 16}),
+                          Region::FromRect({3, 4, 9, 7}),
+                          rim,
+                          Region::FromRect({5, 1, 6, 2})};
   uint32_t seed = 3;
-  for (const Rect& part : parts) {
-    CopyRect(frame, part.Left, part.Top, Pattern(16, 16, seed++), part);
+  for (const Region& part : parts) {
+    CopyThroughRegion(frame, Pattern(16, 16, seed++), part);
     image.PublishChanged(invoker, frame, part);
     invoker.ProcessPending();
     EXPECT_EQ(image.Screen(), frame);
-    EXPECT_EQ(showing.shownRects.back(), part);
+    EXPECT_EQ(showing.shownRects.back(), part.BoundingBox());
     EXPECT_EQ(showing.shown.back(), frame);
     buffers.insert(image.Screen().Bits());
   }

@@ -4,6 +4,7 @@
 #include "gfx/Bitmap32.h"
 #include "gfx/Geometry.h"
 #include "gfx/PixelMath.h"
+#include "gfx/RowBands.h"
 
 namespace glimmer {
 namespace {
@@ -111,6 +112,26 @@ TEST(Bitmap32Test, StretchCopyMatchesPerPixelModel) {
     StretchCopy(got, c.dst, src, c.src);
     ReferenceStretch(want, c.dst, src, c.src);
     EXPECT_EQ(got, want) << "dst " << c.dst << " src " << c.src;
+  }
+}
+
+// Large enough to be split into bands: each band starts its own run of
+// repeated rows, and the bands together give the model's pixels.
+TEST(Bitmap32Test, StretchCopyInBandsMatchesPerPixelModel) {
+  const Bitmap32 src = Numbered(301, 203);
+  const Rect cases[] = {
+      {0, 0, 640, 480},    // enlarged both ways: rows repeat across band edges
+      {-50, 7, 200, 470},  // reduced across, enlarged down, partly outside
+      {3, 0, 640, 203},    // rows one to one
+  };
+  RowBands bands(3);
+  for (const Rect& d : cases) {
+    Bitmap32 got(640, 480), want(640, 480);
+    got.Clear(0x12345678u);
+    want.Clear(0x12345678u);
+    StretchCopy(got, d, src, src.BoundsRect(), &bands);
+    ReferenceStretch(want, d, src, src.BoundsRect());
+    EXPECT_EQ(got, want) << "dst " << d;
   }
 }
 

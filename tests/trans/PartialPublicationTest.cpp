@@ -11,13 +11,17 @@
 namespace glimmer::testing {
 namespace {
 
-// Copies only what changed, as the window's image does.
+// Copies only the pixels that changed, span by span, as the window's image
+// does.
 class PartialTarget final : public RecordingTarget {
  public:
   using RecordingTarget::RecordingTarget;
-  void PublishChanged(MainThreadInvoker& invoker, const Bitmap32& frame, const Rect& changed) override {
+  void PublishChanged(MainThreadInvoker& invoker, const Bitmap32& frame, const Region& changed) override {
     ++partial_;
-    Publish(invoker, changed, frame, changed);
+    for (const Span& s : changed.Spans()) {
+      const Rect span{s.X0, s.Y, s.X1, s.Y + 1};
+      Publish(invoker, span, frame, span);
+    }
   }
   int Partial() const { return partial_; }
 

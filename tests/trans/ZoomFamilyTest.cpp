@@ -103,6 +103,24 @@ TEST_F(ZoomSetup, QuattroZoomUsesTheFourQuarters) {
   EXPECT_EQ(z[1].X(), 400.0 + 200.0 - 8 * static_cast<double>((801.0L / 4) / 8));
 }
 
+// A frame behind the clock is only stepped when the next frame covers it:
+// true at every step of every zoom, false for a piece that shrinks.
+TEST_F(ZoomSetup, EveryZoomStepIsCoveredByTheNext) {
+  for (int sub = 1; sub <= 12; ++sub) {
+    for (int n : {3, 37, 200}) {
+      auto z = Make(sub, 801, 601, n);
+      for (int k = 0; k < n; ++k) {
+        AdvanceZooms(z);
+        ASSERT_TRUE(NextStepCovers(z)) << "sub " << sub << " n " << n << " step " << k;
+      }
+    }
+  }
+  std::vector<TZoom> shrinking(1);
+  shrinking[0].Init(0, 0, 100, 100, 10, 0, 0, -5, 0, 0, 0, 100, 100, &picture);
+  AdvanceZooms(shrinking);
+  EXPECT_FALSE(NextStepCovers(shrinking));
+}
+
 TEST_F(ZoomSetup, ZeroStepsFail) { EXPECT_THROW(Make(1, 800, 600, 0), std::domain_error); }
 
 TEST(ZoomStretch, EmptyDestinationDrawsNothing) {
