@@ -122,6 +122,12 @@ class PlayerOnWayland : public ::testing::Test {
   }
   std::string PlayerLog() const { return Slurp((dir_ / "player.err").string()); }
   fs::path FrameLogPath() const { return dir_ / "home" / "frames.log"; }
+  std::string FrameLogTail(size_t lines) const {
+    const std::string log = Slurp(FrameLogPath().string());
+    size_t at = log.size();
+    for (size_t n = 0; n <= lines && at > 0; ++n) at = log.rfind('\n', at - 1);
+    return at == std::string::npos ? log : log.substr(at + 1);
+  }
 
   // The transitions' frames reached the compositor from the screen's own
   // memory (wl_shm), none by a copy through Qt's buffers once that path was
@@ -144,7 +150,8 @@ class PlayerOnWayland : public ::testing::Test {
   // The player ends by itself within the time, with status 0 and its
   // temporary folder removed.
   void ExpectCleanEnd(const char* cause) {
-    ASSERT_TRUE(player_->WaitExit(std::chrono::seconds(10))) << cause << " did not end the saver\n" << PlayerLog();
+    ASSERT_TRUE(player_->WaitExit(std::chrono::seconds(10)))
+        << cause << " did not end the saver\n" << PlayerLog() << "frame log, last lines:\n" << FrameLogTail(40);
     EXPECT_EQ(player_->ExitCode(), 0) << cause << "\n" << PlayerLog();
     EXPECT_EQ(PlayerTempFolders(dir_ / "tmp"), 0) << cause << ": a temporary folder was left behind";
   }
@@ -381,6 +388,10 @@ TEST_F(PlayerOnSway, PointerMovesPastTheThresholdAndClicksEndIt) {
     if (click) {
       pointer.Click();
     } else {
+      // Two steps, as a hand moves on: a busy main thread gets the small
+      // moves and the first step merged into one motion, whose position
+      // then becomes the first one seen.
+      pointer.Move(40, 30);
       pointer.Move(40, 30);
     }
     ExpectCleanEnd(click ? "a click" : "a move past the threshold");
