@@ -20,7 +20,9 @@
 #                      turn: VAR=VALUE[,VAR=VALUE...], or - for none (default -)
 #                      e.g. ENVS="- GLIMMER_PRESENT=copy"
 #   REPEATS=N          rounds over players and effects (default 1)
-#   TRANSITIONS=N      transitions measured per run (default 2)
+#   TRANSITIONS=N      transitions measured per run (default 2); a list
+#                      "N1 N2 ..." gives each player of PLAYERS its own
+#                      (a baseline can be measured more briefly)
 #   PACING_SECONDS=S   longest run (default 40)
 #   LOGS=DIR           keep each run's frame log as DIR/pPLAYER-EFFECT-rROUND.log
 #                      (PLAYER: its index in PLAYERS)
@@ -35,6 +37,7 @@ size=${SIZE:-3840x2160}
 tool=$build/tools/glimmerbox/glimmerbox
 read -r -a players <<<"${PLAYERS:-${PLAYER:-$build/src/player/glimmerbox-player}}"
 read -r -a envs <<<"${ENVS:--}"
+read -r -a transitions <<<"${TRANSITIONS:-2}"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/pics"
@@ -115,7 +118,7 @@ for ((round = 0; round < ${REPEATS:-1}; round++)); do
         "${run_as[@]}" env "${vars[@]}" HOME="$work" XDG_CONFIG_HOME="$work/config" GLIMMER_FRAME_LOG="$log" "$saver" /s >/dev/null 2>&1 &
         pid=$!
         for ((t = 0; t < ${PACING_SECONDS:-40} * 10; t++)); do
-          [ "$(grep -c '^final' "$log")" -ge "${TRANSITIONS:-2}" ] && break
+          [ "$(grep -c '^final' "$log")" -ge "${transitions[$p]:-${transitions[0]}}" ] && break
           sleep 0.1
         done
         kill -TERM $pid 2>/dev/null || true

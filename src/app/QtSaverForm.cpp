@@ -70,7 +70,7 @@ class QtSecondForm final : public SecondScreenForm {
     // After show: the window's flags are final and its native window exists.
     if (presentFromMemory) presenter_ = CreateWidgetPresenter(*view);
     image_.SetPresenter(presenter_.get());
-    if (PresenterShowsRepaints()) view->SetRepaintPresenter(presenter_.get());
+    view->SetRepaintPresenter(presenter_.get());
     view_ = view;
   }
   ~QtSecondForm() override {
@@ -337,7 +337,7 @@ void QtSaverForm::AttachPresenter() {
   if (!presentFromMemory_ || presenter_) return;
   presenter_ = CreateWidgetPresenter(*imageWidget_);
   image32_.SetPresenter(presenter_.get());
-  if (PresenterShowsRepaints()) imageWidget_->SetRepaintPresenter(presenter_.get());
+  imageWidget_->SetRepaintPresenter(presenter_.get());
 }
 
 void QtSaverForm::ShowForMode() {

@@ -19,7 +19,8 @@ namespace {
 struct MappedBlock {
   uint64_t Id = 0;
   size_t Bytes = 0;
-  int Fd = -1;           // the memory file, once shared
+  int Fd = -1;           // the memory file behind the block, if any
+  bool Shared = false;   // its file has been handed out
   bool Refused = false;  // the system gave no memory file: not tried again
 };
 
@@ -44,18 +45,49 @@ int MoveIntoMemoryFile(void* base, size_t bytes) {
   return fd;
 }
 
-// A fresh mapping whose page tables are filled in one system call: its
-// first writes then take no page fault each. nullptr when refused.
-void* MapFresh(size_t bytes) {
+// A fresh block whose page tables are filled in one system call: its first
+// writes then take no page fault each. It lives in a memory file from the
+// start, so that showing it later costs nothing: moving a block's pixels into
+// a file then (a copy through the file's pages, and a fault per page at the
+// next write under a hypervisor) made a 3840 x 2160 frame's first showing
+// take 130 ms. An anonymous mapping (Fd -1) where the system gives no file;
+// Base null when refused.
+struct FreshBlock {
+  void* Base = nullptr;
+  int Fd = -1;
+};
+
+FreshBlock MapFresh(size_t bytes) {
+  const int fd = memfd_create("glimmer-pixels", MFD_CLOEXEC);
+  if (fd >= 0) {
+    void* p = ftruncate(fd, static_cast<off_t>(bytes)) == 0
+                  ? mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0)
+                  : MAP_FAILED;
+    if (p != MAP_FAILED) {
+      // Pages of a shared mapping come in read-only otherwise, and each first
+      // write faults. Refused by older kernels: the pages then fault in as
+      // they are written.
+      static_cast<void>(madvise(p, bytes, MADV_POPULATE_WRITE));
+      return {p, fd};
+    }
+    close(fd);
+  }
   void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-  return p == MAP_FAILED ? nullptr : p;
+  return {p == MAP_FAILED ? nullptr : p, -1};
 }
 
-// A freed block kept for reuse; Zero while nothing has written it.
+void Unmap(void* base, size_t bytes, int fd) {
+  munmap(base, bytes);
+  if (fd >= 0) close(fd);
+}
+
+// A freed block kept for reuse, with its memory file; Zero while nothing has
+// written it.
 struct KeptBlock {
   void* Base = nullptr;
   size_t Bytes = 0;
   bool Zero = false;
+  int Fd = -1;
 };
 
 // The live mapped blocks by base address, and the freed ones kept. Never
@@ -102,7 +134,7 @@ class BlockRegistry {
         kept_.erase(kept_.begin());
         keptBytes_ -= oldest.Bytes;
       }
-      munmap(oldest.Base, oldest.Bytes);  // outside the lock: it takes a while
+      Unmap(oldest.Base, oldest.Bytes, oldest.Fd);  // outside the lock: it takes a while
     }
   }
   size_t KeptBytes() {
@@ -110,23 +142,28 @@ class BlockRegistry {
     return keptBytes_;
   }
 
-  void Add(void* base, size_t bytes) {
+  void Add(void* base, size_t bytes, int fd) {
     std::lock_guard lock(mutex_);
-    blocks_[base] = MappedBlock{++lastId_, bytes};
+    MappedBlock& block = blocks_[base];
+    block = MappedBlock{};
+    block.Id = ++lastId_;
+    block.Bytes = bytes;
+    block.Fd = fd;
   }
-  // The block's memory file, which the caller closes; -1 for none.
-  int Remove(void* base) {
+  // The block as it was registered (the caller closes its memory file); Id 0
+  // for none.
+  MappedBlock Remove(void* base) {
     std::lock_guard lock(mutex_);
     auto it = blocks_.find(base);
-    if (it == blocks_.end()) return -1;
-    const int fd = it->second.Fd;
+    if (it == blocks_.end()) return {};
+    const MappedBlock block = it->second;
     blocks_.erase(it);
-    return fd;
+    return block;
   }
   std::optional<SharedPixelBlock> Find(const void* base) {
     std::lock_guard lock(mutex_);
     auto it = blocks_.find(base);
-    if (it == blocks_.end() || it->second.Fd < 0) return std::nullopt;
+    if (it == blocks_.end() || !it->second.Shared) return std::nullopt;
     return SharedPixelBlock{it->second.Id, it->second.Bytes};
   }
   std::optional<SharedPixelBlock> Share(const void* base) {
@@ -135,6 +172,7 @@ class BlockRegistry {
       std::lock_guard lock(mutex_);
       auto it = blocks_.find(base);
       if (it == blocks_.end() || it->second.Refused) return std::nullopt;
+      if (it->second.Fd >= 0) it->second.Shared = true;
       block = it->second;
     }
     if (block.Fd >= 0) return SharedPixelBlock{block.Id, block.Bytes};
@@ -148,6 +186,7 @@ class BlockRegistry {
       return std::nullopt;
     }
     it->second.Fd = fd;
+    it->second.Shared = fd >= 0;
     it->second.Refused = fd < 0;
     if (fd < 0) return std::nullopt;
     return SharedPixelBlock{block.Id, block.Bytes};
@@ -155,7 +194,7 @@ class BlockRegistry {
   int Duplicate(const void* base, uint64_t id) {
     std::lock_guard lock(mutex_);
     auto it = blocks_.find(base);
-    if (it == blocks_.end() || it->second.Id != id || it->second.Fd < 0) return -1;
+    if (it == blocks_.end() || it->second.Id != id || !it->second.Shared) return -1;
     return fcntl(it->second.Fd, F_DUPFD_CLOEXEC, 0);
   }
 
@@ -177,16 +216,16 @@ void* AllocatePixelMemory(size_t bytes) {
     return p;
   }
   BlockRegistry& registry = BlockRegistry::Get();
-  const KeptBlock kept = registry.TakeKept(bytes);
-  void* p = kept.Base;
-  if (p == nullptr) {
-    p = MapFresh(bytes);
-    if (p == nullptr) throw std::bad_alloc();
-  } else if (!kept.Zero) {
-    std::memset(p, 0, bytes);
+  KeptBlock block = registry.TakeKept(bytes);
+  if (block.Base == nullptr) {
+    const FreshBlock fresh = MapFresh(bytes);
+    if (fresh.Base == nullptr) throw std::bad_alloc();
+    block = KeptBlock{fresh.Base, bytes, true, fresh.Fd};
+  } else if (!block.Zero) {
+    std::memset(block.Base, 0, bytes);
   }
-  registry.Add(p, bytes);
-  return p;
+  registry.Add(block.Base, bytes, block.Fd);
+  return block.Base;
 }
 
 void FreePixelMemory(void* p, size_t bytes) noexcept {
@@ -197,11 +236,10 @@ void FreePixelMemory(void* p, size_t bytes) noexcept {
   }
   // Out of the registry before the address can be mapped again.
   BlockRegistry& registry = BlockRegistry::Get();
-  const int fd = registry.Remove(p);
+  const MappedBlock block = registry.Remove(p);
   // A shared block may still be read by another process through its file.
-  if (fd < 0 && registry.Keep(KeptBlock{p, bytes, false}, true)) return;
-  munmap(p, bytes);
-  if (fd >= 0) close(fd);
+  if (!block.Shared && registry.Keep(KeptBlock{p, bytes, false, block.Fd}, true)) return;
+  Unmap(p, bytes, block.Fd);
 }
 
 int PrefaultPixelMemory(size_t bytes, int count) {
@@ -209,14 +247,14 @@ int PrefaultPixelMemory(size_t bytes, int count) {
   const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
   int kept = 0;
   for (; kept < count; ++kept) {
-    void* p = MapFresh(bytes);
-    if (p == nullptr) break;
+    const FreshBlock fresh = MapFresh(bytes);
+    if (fresh.Base == nullptr) break;
     // Filled page tables are not enough: under a hypervisor the first write
     // of each page still traps. A zero written keeps the block zero.
-    volatile char* bytesOf = static_cast<volatile char*>(p);
+    volatile char* bytesOf = static_cast<volatile char*>(fresh.Base);
     for (size_t at = 0; at < bytes; at += page) bytesOf[at] = 0;
-    if (!BlockRegistry::Get().Keep(KeptBlock{p, bytes, true}, false)) {
-      munmap(p, bytes);
+    if (!BlockRegistry::Get().Keep(KeptBlock{fresh.Base, bytes, true, fresh.Fd}, false)) {
+      Unmap(fresh.Base, bytes, fresh.Fd);
       break;
     }
   }

@@ -52,11 +52,12 @@ struct SharedPixelBlock {
 };
 
 // Makes the mapped block that starts at base (a bitmap's Bits())
-// shareable, the first time by moving its pixels into a memory file mapped
-// at the same address. Only blocks that are shown pay for that: pages of a
-// memory file are slower to fault in than anonymous ones. nullopt for small
-// blocks, addresses inside a block, and where the system gives no memory
-// file. No thread may write the block meanwhile.
+// shareable. Mapped blocks live in a memory file from their allocation, so
+// this only hands the file out; where the system gave none, the pixels are
+// moved into one mapped at the same address. A block handed out is never
+// kept for reuse. nullopt for small blocks, addresses inside a block, and
+// where the system gives no memory file. No thread may write the block
+// meanwhile.
 std::optional<SharedPixelBlock> SharePixelBlock(const void* base);
 
 // The block at base if it has been made shareable; nullopt otherwise. Any

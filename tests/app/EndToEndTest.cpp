@@ -188,6 +188,54 @@ TEST_F(PlayerOnXvfb, SaverEndsCleanlyOnSigterm) {
   EXPECT_EQ(Slurp((dir_ / "shell.log").string()), "");
 }
 
+// A screen whose frames are large enough to share with the X server: the
+// picture reaches the window from the frame's own memory, Qt paints nothing
+// there, and a window covering the saver and gone again leaves the picture
+// back in full (the expose is answered from the frame, not from what Qt last
+// painted).
+class PlayerOnSharedFrames : public PlayerOnXvfb {
+ protected:
+  std::unique_ptr<VirtualDisplay> MakeDisplay() override { return std::make_unique<VirtualDisplay>(1920, 1080); }
+};
+
+TEST_F(PlayerOnSharedFrames, AnExposeShowsThePictureAgain) {
+  PackageContent c = PicturePackage(0);
+  c.Trailer.Seconds = 600;  // the first picture stays
+  ImageItem item;
+  item.Entry.Ext = ExtField::Of(".png");
+  Bitmap32 b(1920, 1080);
+  b.Clear(Palette(2));
+  b.FillRect(Rect{0, 0, 960, 540}, Palette(3));
+  item.Data = EncodePng(b);
+  c.Images.push_back(item);
+  const std::string saver = MakeSaver(c);
+  Child player({saver, "/s"}, Env());
+  auto pictureShown = [](const Bitmap32& s) {
+    return s.At(1, 1) == Palette(3) && s.At(959, 539) == Palette(3) && s.At(960, 540) == Palette(2) &&
+           s.At(1919, 1079) == Palette(2) && s.At(1919, 0) == Palette(2);
+  };
+  ASSERT_TRUE(WaitForScreen(pictureShown, std::chrono::seconds(15), 0, 1920, 1080)) << "the picture did not fill the screen";
+  Display* dpy = display_->Dpy();
+  XSetWindowAttributes a{};
+  a.override_redirect = True;
+  a.background_pixel = 0xFFFFFF;
+  const Window cover = XCreateWindow(dpy, DefaultRootWindow(dpy), 0, 0, 1920, 1080, 0, CopyFromParent, InputOutput,
+                                     CopyFromParent, CWOverrideRedirect | CWBackPixel, &a);
+  XMapRaised(dpy, cover);
+  XFlush(dpy);
+  ASSERT_TRUE(WaitForScreen([](const Bitmap32& s) { return s.At(100, 100) == 0xFFFFFFFFu && s.At(1800, 1000) == 0xFFFFFFFFu; },
+                            std::chrono::seconds(15), 0, 1920, 1080))
+      << "the covering window did not show";
+  XDestroyWindow(dpy, cover);
+  XFlush(dpy);
+  EXPECT_TRUE(WaitForScreen(pictureShown, std::chrono::seconds(15), 0, 1920, 1080))
+      << "the picture did not come back after the expose";
+  ASSERT_TRUE(player.Running());
+  ASSERT_EQ(kill(player.Pid(), SIGTERM), 0);
+  ASSERT_TRUE(player.WaitExit(std::chrono::seconds(10)));
+  EXPECT_EQ(player.ExitCode(), 0);
+}
+
 // The preview fills its host window and follows its size.
 TEST_F(PlayerOnXvfb, PreviewDrawsIntoTheForeignWindowAtItsSize) {
   PackageContent c = ScreenSizedPackage();

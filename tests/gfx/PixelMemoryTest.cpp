@@ -81,16 +81,16 @@ TEST(PixelMemoryTest, SmallBlocksAndInnerAddressesCannotBeShared) {
 // at the same address, has a new id, so that a segment attached for the old
 // one is never taken for it.
 TEST(PixelMemoryTest, FreedBlockIsForgottenAndIdsAreNotReused) {
-  const size_t filesBefore = OpenFiles();
   const void* base = nullptr;
   uint64_t id = 0;
+  size_t filesWhileShared = 0;
   {
     Bitmap32 b(kW, kH);
     base = b.Bits();
     id = SharePixelBlock(base)->Id;
-    EXPECT_EQ(OpenFiles(), filesBefore + 1);
+    filesWhileShared = OpenFiles();
   }
-  EXPECT_EQ(OpenFiles(), filesBefore);
+  EXPECT_EQ(OpenFiles(), filesWhileShared - 1);
   EXPECT_FALSE(FindSharedPixelBlock(base).has_value());
   EXPECT_EQ(DuplicatePixelBlockFd(base, id), -1);
   Bitmap32 again(kW, kH);

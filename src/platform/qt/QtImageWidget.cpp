@@ -1,5 +1,6 @@
 #include "platform/qt/QtImageWidget.h"
 
+#include <QGuiApplication>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRegion>
@@ -30,16 +31,49 @@ void QtImageWidget::SetPixelRatio(double ratio) {
 int QtImageWidget::PixelWidth() const { return ScaleLength(width(), ratio_); }
 int QtImageWidget::PixelHeight() const { return ScaleLength(height(), ratio_); }
 
-void QtImageWidget::RepaintPixels(const Rect& r) {
+void QtImageWidget::SetRepaintPresenter(FramePresenter* presenter) {
+  presenter_ = presenter;
+  // Wayland's backing store leaves a native child's surface alone already.
+  onScreenPossible_ = presenter != nullptr && QGuiApplication::platformName() == "xcb";
+  PaintOnScreen(onScreenPossible_);
+}
+
+void QtImageWidget::PaintOnScreen(bool on) {
+  onScreen_ = on;
+  setAttribute(Qt::WA_PaintOnScreen, on);
+}
+
+QPaintEngine* QtImageWidget::paintEngine() const { return onScreen_ ? nullptr : QWidget::paintEngine(); }
+
+bool QtImageWidget::Present(const Rect& area, bool wholeView) {
   bool shown = false;
-  if (presenter_ != nullptr)
-    image_.ReadScreen(r, [&](const Bitmap32& screen) { shown = presenter_->Present(screen, r, nullptr); });
-  if (!shown) repaint(ToQRect(ScaleOutward(r, 1.0 / ratio_)));
+  image_.ReadScreen(area, [&](const Bitmap32& screen) {
+    if (wholeView && !screen.HasSize(PixelWidth(), PixelHeight())) return;
+    shown = presenter_->Present(screen, area, nullptr);
+  });
+  return shown;
+}
+
+void QtImageWidget::RepaintPixels(const Rect& r) {
+  if (presenter_ != nullptr && Present(r, onScreenPossible_ && !onScreen_)) {
+    // Painted by Qt meanwhile (see paintEvent); the presenter can take over again.
+    if (onScreenPossible_ && !onScreen_) PaintOnScreen(true);
+    return;
+  }
+  repaint(ToQRect(ScaleOutward(r, 1.0 / ratio_)));
 }
 
 void QtImageWidget::paintEvent(QPaintEvent* event) {
-  QPainter painter(this);
   const Rect area = ScaleOutward(FromQRect(event->rect()), ratio_);
+  if (onScreen_) {
+    if (Present(area, true)) return;
+    // Nothing Qt could show is drawn here: Qt paints the widget until the
+    // presenter can show the screen again.
+    PaintOnScreen(false);
+    update();
+    return;
+  }
+  QPainter painter(this);
   image_.ReadScreen(area, [&](const Bitmap32& screen) {
     // The one copy of a frame on this thread: from the screen straight into
     // the window's backing store. An image of the painter's own ratio is

@@ -29,18 +29,33 @@ class QtImageWidget final : public QWidget {
   // Repaints the image pixels in r at once.
   void RepaintPixels(const Rect& r);
   // Repaints are shown through presenter where it can (nullptr: Qt paints
-  // them). It outlives the widget or is reset first.
-  void SetRepaintPresenter(FramePresenter* presenter) { presenter_ = presenter; }
+  // them). It outlives the widget or is reset first. On Wayland a repaint by
+  // Qt would commit its whole backing store, older than the frames shown
+  // past it, with damage for the repainted part only. On X11 the widget then
+  // paints on screen: its exposes go through the presenter too, and Qt
+  // neither copies its frames into the window's backing store nor fills that
+  // store's pages (a fresh 33 MB at 3840 x 2160 for the first picture).
+  void SetRepaintPresenter(FramePresenter* presenter);
+  // Whether Qt leaves the widget's painting to the presenter (tests).
+  bool PaintsOnScreen() const { return onScreen_; }
+  QPaintEngine* paintEngine() const override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // Shows area of the screen through the presenter; false when it cannot
+  // (a frame too small to share, a screen not yet of the view's size).
+  bool Present(const Rect& area, bool wholeView);
+  void PaintOnScreen(bool on);
+
   ScreenPixels& image_;
   QColor color_{Qt::black};
   double ratio_ = 1.0;
   FramePresenter* presenter_ = nullptr;
+  bool onScreenPossible_ = false;  // X11, with a presenter
+  bool onScreen_ = false;
 };
 
 // The bitmap's pixels as a QImage, without a copy: valid while bitmap is.

@@ -13,14 +13,15 @@ namespace glimmer {
 namespace {
 
 // Qt answers an expose from its backing store, which has not seen the frames
-// shown past it: the widget paints the exposed window afresh instead.
+// shown past it: the widget paints the exposed window afresh instead. A
+// widget that paints on screen gets its paint from Qt on an expose already.
 class RepaintOnExpose final : public QObject {
  public:
   explicit RepaintOnExpose(QWidget& widget) : widget_(&widget) {}
 
  protected:
   bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Expose && widget_) widget_->update();
+    if (event->type() == QEvent::Expose && widget_ && !widget_->testAttribute(Qt::WA_PaintOnScreen)) widget_->update();
     return false;
   }
 
@@ -56,10 +57,8 @@ class WidgetPresenter final : public FramePresenter {
 
 namespace glimmer {
 
-bool PresenterShowsRepaints() { return QGuiApplication::platformName().startsWith("wayland"); }
-
 std::unique_ptr<FramePresenter> CreateWidgetPresenter(QWidget& widget) {
-  if (PresenterShowsRepaints()) {
+  if (QGuiApplication::platformName().startsWith("wayland")) {
     // The widget's own surface, a subsurface of its window's: Qt keeps
     // placing it, and the frames go past Qt's buffers.
     widget.setAttribute(Qt::WA_NativeWindow);

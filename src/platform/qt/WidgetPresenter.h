@@ -17,10 +17,4 @@ namespace glimmer {
 // widget does.
 std::unique_ptr<FramePresenter> CreateWidgetPresenter(QWidget& widget);
 
-// Whether the widget's repaints go through its presenter too. On Wayland a
-// repaint by Qt commits its whole backing store, older than the frames
-// shown past it, with damage for the repainted part only: a compositor that
-// later redraws the rest would show old pixels there.
-bool PresenterShowsRepaints();
-
 }  // namespace glimmer
