@@ -1,12 +1,10 @@
 #include "app/SlidePictures.h"
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <stdexcept>
 #include <system_error>
 #include <utility>
 
+#include "platform/ThreadPriority.h"
 #include "slides/Fitting.h"
 #include "trans/TransThread.h"
 
@@ -63,10 +61,6 @@ struct SlideJob {
 
 }  // namespace
 
-namespace {
-constexpr int kIdlePriority = 19;  // the nice value of a thread that only uses idle time
-}  // namespace
-
 SlidePictures::~SlidePictures() {
   {
     std::lock_guard lock(prefaultMutex_);
@@ -92,7 +86,7 @@ void SlidePictures::PrefaultFrames(int width, int height, int count, int laterCo
       }
       // Behind everything else: the first picture is still on its way to
       // the screen (the window's first paint, the X server's copy).
-      setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kIdlePriority);
+      LowerThisThreadPriority(kIdleNice);
       PrefaultPixelMemory(bytes, laterCount);
     });
   } catch (const std::system_error&) {

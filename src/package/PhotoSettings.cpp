@@ -18,18 +18,26 @@ PhotoSettings LoadPhotoSettings(RegistryStore& store, const std::string& key) {
   return s;
 }
 
+namespace {
+
+// The settings as they are stored, one value each.
+RegistryValues PhotoValues(const PhotoSettings& settings) {
+  return {{kPanZoomName, RegistryValue::OfDWord(static_cast<uint32_t>(settings.PanZoom))},
+          {kFillBehindName, RegistryValue::OfDWord(settings.FillBehind ? 1 : 0)}};
+}
+
+}  // namespace
+
 void StorePhotoSettings(RegistryStore& store, const std::string& key, const PhotoSettings& settings) {
-  store.Write(key, {{kPanZoomName, RegistryValue::OfDWord(static_cast<uint32_t>(settings.PanZoom))},
-                    {kFillBehindName, RegistryValue::OfDWord(settings.FillBehind ? 1 : 0)}});
+  store.Write(key, PhotoValues(settings));
 }
 
 void StoreChangedPhotoSettings(RegistryStore& store, const std::string& key, const PhotoSettings& before,
                                const PhotoSettings& after) {
+  const RegistryValues was = PhotoValues(before);
   RegistryValues changed;
-  if (after.PanZoom != before.PanZoom)
-    changed.emplace_back(kPanZoomName, RegistryValue::OfDWord(static_cast<uint32_t>(after.PanZoom)));
-  if (after.FillBehind != before.FillBehind)
-    changed.emplace_back(kFillBehindName, RegistryValue::OfDWord(after.FillBehind ? 1 : 0));
+  for (const auto& value : PhotoValues(after))
+    if (std::find(was.begin(), was.end(), value) == was.end()) changed.push_back(value);
   if (!changed.empty()) store.Write(key, changed);
 }
 

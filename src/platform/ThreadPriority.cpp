@@ -16,13 +16,13 @@ id_t ThisTask() { return static_cast<id_t>(syscall(SYS_gettid)); }
 
 }  // namespace
 
-bool LowerThisThreadPriority() {
+bool LowerThisThreadPriority(int nice) {
   const id_t task = ThisTask();
   errno = 0;
   const int now = getpriority(PRIO_PROCESS, task);
   if (now == -1 && errno != 0) return false;
-  if (now >= kBackgroundNice) return true;  // already as low, or lower
-  return setpriority(PRIO_PROCESS, task, kBackgroundNice) == 0;
+  if (now >= nice) return true;  // already as low, or lower
+  return setpriority(PRIO_PROCESS, task, nice) == 0;
 }
 
 int ThisThreadNice() {

@@ -55,9 +55,11 @@ bool QtImageWidget::Present(const Rect& area, bool wholeView) {
 }
 
 void QtImageWidget::RepaintPixels(const Rect& r) {
-  if (presenter_ != nullptr && Present(r, onScreenPossible_ && !onScreen_)) {
-    // Painted by Qt meanwhile (see paintEvent); the presenter can take over again.
-    if (onScreenPossible_ && !onScreen_) PaintOnScreen(true);
+  // Painted by Qt meanwhile (see paintEvent): the presenter takes over again
+  // once it can show the whole view.
+  const bool takeOver = onScreenPossible_ && !onScreen_;
+  if (presenter_ != nullptr && Present(r, takeOver)) {
+    if (takeOver) PaintOnScreen(true);
     return;
   }
   repaint(ToQRect(ScaleOutward(r, 1.0 / ratio_)));

@@ -81,11 +81,7 @@ QtMediaPlayer::QtMediaPlayer() {
   openDeadline_.setInterval(kOpenTimeoutMs);
   QObject::connect(&openDeadline_, &QTimer::timeout, this, [this] { FinishOpen(false); });
   windowWait_.setSingleShot(true);
-  QObject::connect(&windowWait_, &QTimer::timeout, this, [this] {
-    windowShown_ = true;
-    exposeWatch_.reset();
-    if (onOpened_ && player_ == nullptr) StartOpen();
-  });
+  QObject::connect(&windowWait_, &QTimer::timeout, this, [this] { WindowShown(); });
   videoThread_.start();
 }
 
@@ -179,15 +175,17 @@ void QtMediaPlayer::Open(std::function<void(bool opened)> onOpened) {
 bool QtMediaPlayer::MayOpen() {
   if (!waitForWindow_ || windowShown_) return true;
   if (!exposeWatch_) {
-    exposeWatch_ = std::make_unique<ExposeWatch>(this, [this] {
-      windowShown_ = true;
-      windowWait_.stop();
-      exposeWatch_.reset();
-      if (onOpened_ && player_ == nullptr) StartOpen();
-    });
+    exposeWatch_ = std::make_unique<ExposeWatch>(this, [this] { WindowShown(); });
     windowWait_.start();
   }
   return false;
+}
+
+void QtMediaPlayer::WindowShown() {
+  windowShown_ = true;
+  windowWait_.stop();
+  exposeWatch_.reset();
+  if (onOpened_ && player_ == nullptr) StartOpen();
 }
 
 void QtMediaPlayer::StartOpen() {

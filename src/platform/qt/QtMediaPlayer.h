@@ -93,6 +93,8 @@ class QtMediaPlayer final : public QObject, public MediaPlayer {
   // Whether opens may start now; otherwise arranges for StartOpen once a
   // window is shown or kWindowWaitMs have passed.
   bool MayOpen();
+  // A window was shown, or the wait for one is over: a waiting open starts.
+  void WindowShown();
   // Replaces the player (with its outputs) by a new one.
   void NewPlayer();
   void DropPlayer();
