@@ -74,18 +74,32 @@ void TScreenSaver::Loaded() {
   if (AutoEnable) StartMode();
 }
 
+SaverMode DecideSaverMode(const std::string& firstArgument, bool hosted) {
+  if (hosted) return SaverMode::Hosted;
+  const std::string mode = glimmer::ModeLetter(firstArgument);
+  if (mode == "P") return SaverMode::Preview;
+  if (mode == "S") return SaverMode::Saver;
+  if (mode == "A") return SaverMode::Password;
+  return SaverMode::ConfigBox;
+}
+
 void TScreenSaver::StartMode() {
-  std::string mode = ModeLetter();
-  if (HostedMode) {
-    ShowHosted();
-  } else if (mode == "P") {
-    ShowPreview();
-  } else if (mode == "S") {
-    ShowMainSaver();
-  } else if (mode == "A") {
-    ChangePassword();
-  } else {
-    ShowConfigBox();
+  switch (DecideSaverMode(Argument(0), HostedMode)) {
+    case SaverMode::Hosted:
+      ShowHosted();
+      break;
+    case SaverMode::Preview:
+      ShowPreview();
+      break;
+    case SaverMode::Saver:
+      ShowMainSaver();
+      break;
+    case SaverMode::Password:
+      ChangePassword();
+      break;
+    case SaverMode::ConfigBox:
+      ShowConfigBox();
+      break;
   }
 }
 

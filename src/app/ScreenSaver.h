@@ -36,6 +36,11 @@ inline constexpr int kPreviewHeight = 112;
 // A window id argument: decimal, or hexadecimal with 0x; nullopt otherwise.
 std::optional<uint64_t> ParseWindowId(const std::string& text);
 
+// The mode a command line starts: hosted by a daemon, the preview (/p), the
+// saver (/s), the password change (/a), or else the configuration box.
+enum class SaverMode { Hosted, Preview, Saver, Password, ConfigBox };
+SaverMode DecideSaverMode(const std::string& firstArgument, bool hosted);
+
 class TScreenSaver {
  public:
   // arguments: the command line without the program name.

@@ -14,6 +14,7 @@
 #include "app/QtPlatformChoice.h"
 #include "app/QtSaverForm.h"
 #include "app/SaverMain.h"
+#include "app/ScreenSaver.h"
 #include "config/AboutWindow.h"
 #include "config/CfgBox.h"
 #include "config/ConfigLook.h"
@@ -66,7 +67,6 @@ int main(int argc, char** argv) {
   }
   QApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
-  QApplication::setWindowIcon(ProgramIcon());
 
   // A window named on the command line that cannot be drawn in ends the
   // player at once: a daemon or settings dialog reads the status.
@@ -123,6 +123,16 @@ int main(int argc, char** argv) {
   std::string applicationTitle = kDefaultTitle;
   bool endSignalled = false;
 
+  const bool configBox =
+      DecideSaverMode(arguments.empty() ? std::string() : arguments[0], hosted.Target.Hosted) == SaverMode::ConfigBox;
+  // The program's icon goes on the windows that show one: the configuration
+  // box, and message boxes. A saver's full-screen window does not, and
+  // reading the icon's pictures would only delay its first picture.
+  if (configBox) {
+    QApplication::setWindowIcon(ProgramIcon());
+  } else {
+    services.Messages.SetWindowIconSource(ProgramIcon);
+  }
   StartUpSteps steps;
   steps.SetApplicationTitle = [](const std::string&) {};
   steps.CreateMainWindow = [&] {
@@ -133,8 +143,12 @@ int main(int argc, char** argv) {
     form->SetApplicationTitle(kDefaultTitle);
     window = std::make_unique<TSSWindow>(*form, platform, context);
     form->Attach(window.get());
-    cfgBox = new TCfgBox(CfgBoxHost(*form), platform, invoker);
-    window->SetConfigPanel(cfgBox);
+    // Only the configuration box shows the panel's controls; building them
+    // (and the fonts they need) would only delay a saver's first picture.
+    if (configBox) {
+      cfgBox = new TCfgBox(CfgBoxHost(*form), platform, invoker);
+      window->SetConfigPanel(cfgBox);
+    }
     window->Create();
   };
   steps.DiscardMainWindow = [&] {
@@ -154,8 +168,9 @@ int main(int argc, char** argv) {
   };
   steps.Terminate = [&] { terminate = true; };
   steps.CreateAboutWindow = [&] {
+    if (cfgBox == nullptr) return;  // only the configuration box opens it
     about = std::make_unique<TAboutWindow>(*shell);
-    if (cfgBox != nullptr) cfgBox->SetAboutWindow(about.get());
+    cfgBox->SetAboutWindow(about.get());
   };
   steps.RunMessageLoop = [&] {
     if (terminate || (window && window->EndedInError())) return 1;

@@ -221,6 +221,24 @@ TEST(ScreenSaverModes, AStartErrorShowsTheCursorAndItsMessageThenEnds) {
   }
 }
 
+// The player builds the configuration box's controls only for this mode.
+TEST(ScreenSaverModes, OnlyConfigurationCommandLinesStartTheConfigBox) {
+  const struct {
+    std::string First;
+    bool Hosted;
+    SaverMode Mode;
+  } cases[] = {
+      {"/s", false, SaverMode::Saver},        {"-S", false, SaverMode::Saver},
+      {"/p", false, SaverMode::Preview},      {"/a", false, SaverMode::Password},
+      {"/s", true, SaverMode::Hosted},        {"", true, SaverMode::Hosted},
+      {"/c", false, SaverMode::ConfigBox},    {"/c:1234", false, SaverMode::ConfigBox},
+      {"", false, SaverMode::ConfigBox},      {"s", false, SaverMode::ConfigBox},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DecideSaverMode(c.First, c.Hosted), c.Mode) << c.First << (c.Hosted ? " hosted" : "");
+  }
+}
+
 TEST(ParseWindowId, DecimalAndHex) {
   EXPECT_EQ(ParseWindowId("0"), 0u);
   EXPECT_EQ(ParseWindowId("4194305"), 4194305u);

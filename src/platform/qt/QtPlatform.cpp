@@ -12,6 +12,7 @@
 #include <QUrl>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "platform/qt/QtGeometry.h"
 
@@ -166,6 +167,7 @@ int QtMessageBox::Show(const std::string& text, const std::string& caption, unsi
     case kMbIconInformation: icon = QMessageBox::Information; break;
     default: break;
   }
+  if (iconSource_) QGuiApplication::setWindowIcon(std::exchange(iconSource_, nullptr)());
   QMessageBox box(icon, QString::fromStdString(caption), QString::fromStdString(text), QMessageBox::Ok);
   box.setWindowFlag(Qt::WindowStaysOnTopHint);
   box.exec();

@@ -2,10 +2,13 @@
 // the password and Xlib for the hot keys where the display is X11).
 #pragma once
 
+#include <QIcon>
 #include <QObject>
 #include <QTimer>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Platform.h"
@@ -86,6 +89,12 @@ bool CheckOwnPassword(const std::string& password);
 class QtMessageBox final : public MessageBox {
  public:
   int Show(const std::string& text, const std::string& caption, unsigned flags) override;
+  // The application's window icon, made when the first box needs it (a
+  // saver's start shows no icon and should not spend time reading one).
+  void SetWindowIconSource(std::function<QIcon()> source) { iconSource_ = std::move(source); }
+
+ private:
+  std::function<QIcon()> iconSource_;
 };
 
 class QtTimer final : public Timer {
