@@ -15,6 +15,7 @@
 #include "package/Windows1252.h"
 #include "platform/RegistryStore.h"
 #include "slides/Background.h"
+#include "slides/TextOverlay.h"
 #include "trans/FrameLog.h"
 #include "trans/TransThread.h"
 
@@ -178,14 +179,17 @@ void TSSWindow::FormCreate() {
       LoadPreviewImage();
     } else {
       platform_.Rng.Reseed();
-      // The first slides' frame buffers are faulted in on a worker while
-      // this thread reads the package and paints the background: the frame,
-      // its copy for the image control, and the next slide's frame. Once
-      // the first slide is up, those of the first transition (its old
-      // picture and work buffer) and of the slide prepared during it.
-      constexpr int kStartFrames = 3;
-      constexpr int kFirstTransitionFrames = 4;
-      Pictures->PrefaultFrames(form_.ClientWidth(), form_.ClientHeight(), kStartFrames, kFirstTransitionFrames);
+      // While this thread reads the package and decodes the first picture,
+      // a worker reads in the image control's bitmap, which takes the first
+      // slide's copy, and faults in the first slide's frame buffer. Once the
+      // first slide is up, the next slide's frame and those of the first
+      // transition (its old picture and work buffer) and of the slide
+      // prepared during it. Fewer pages touched before the first slide is
+      // up bring it sooner: page faults here do not run in parallel well.
+      constexpr int kStartFrames = 1;
+      constexpr int kFirstTransitionFrames = 5;
+      Pictures->PrefaultFrames(form_.ClientWidth(), form_.ClientHeight(), kStartFrames, kFirstTransitionFrames,
+                               &form_.Image32().Bitmap);
       BackgroundBitmap = Bitmap32();
       BackgroundPicture.reset();
       // The background is painted on a worker while the first picture is
@@ -194,6 +198,7 @@ void TSSWindow::FormCreate() {
       const bool read = ReadData(false);
       paintAhead_ = false;
       if (read) {
+        if (context_.ThreadedPrefetch) PrepareCaptionFontAhead();
         if (Trailer().FlashControlSize > 0) {
           flash_->CreateControl();
         }
@@ -230,6 +235,8 @@ void TSSWindow::FormCreate() {
         Data.Settings.DesktopStart = false;
       }
       WaitForBackground();
+      if (captionFont_.valid()) captionFont_.get();
+      Pictures->WaitForWarmed();
       Pictures->StartDone();
       if (backgroundError_) std::rethrow_exception(std::exchange(backgroundError_, nullptr));
     }
@@ -254,6 +261,19 @@ void TSSWindow::PaintBackgroundAhead() {
     });
   } catch (const std::system_error&) {
     glimmer::PaintBackground(BackgroundBitmap, paint);  // no thread: painted here
+  }
+}
+
+void TSSWindow::PrepareCaptionFontAhead() {
+  const auto& images = Data.Pkg.Images;
+  const auto captioned = std::find_if(images.begin(), images.end(), [](const ImageEntry& e) { return !e.Text.Text().empty(); });
+  if (captioned == images.end()) return;
+  const std::string font = Windows1252ToUtf8(captioned->TextFont.Text());
+  const int style = captioned->TextStyle;
+  try {
+    captionFont_ = std::async(std::launch::async, [font, style] { PrepareCaptionFont(font, style); });
+  } catch (const std::system_error&) {
+    // Only a head start: the font is looked up when the caption is drawn.
   }
 }
 

@@ -197,6 +197,9 @@ class TSSWindow {
   std::exception_ptr backgroundError_;  // the worker's paint failed
   void PaintBackgroundAhead();
   void WaitForBackground();
+  // The first caption's font looked up on a worker during the start.
+  std::future<void> captionFont_;
+  void PrepareCaptionFontAhead();
 
   // Slide loader state.
   bool ShowDirectly = false;

@@ -178,6 +178,7 @@ PreparedSlide TSSWindow::TakeSlide(int index) {
 
 void TSSWindow::ShowPicture(int index) {
   PreparedSlide slide = TakeSlide(index);
+  Pictures->WaitForWarmed();  // before the image control's bitmap is written
   Bitmap32& frame = slide.Frame;
   CurrentPicture = index;
   CurrentItem = index;
@@ -226,6 +227,7 @@ void TSSWindow::LoadImage(int index, bool fromDesktop) {
                        KindOfExt(Data.Pkg.Images.at(static_cast<size_t>(index)).Ext.Text()) == ItemKind::Picture;
   Bitmap32* frame = nullptr;
   if (!picture) {
+    Pictures->WaitForWarmed();  // the image control's bitmap may be written
     if (Trailer().RenewBackground) {
       RenewBackgroundColours();
       PaintBackground(BackgroundBitmap);

@@ -70,11 +70,23 @@ SlidePictures::~SlidePictures() {
   if (prefault_.joinable()) prefault_.join();
 }
 
-void SlidePictures::PrefaultFrames(int width, int height, int count, int laterCount) {
+void SlidePictures::PrefaultFrames(int width, int height, int count, int laterCount, const Bitmap32* warmFirst) {
   if (!prefetcher_.Threaded() || prefault_.joinable() || width <= 0 || height <= 0) return;
   const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * sizeof(Pixel);
+  const void* warmBase = warmFirst != nullptr && !warmFirst->Empty() ? warmFirst->Bits() : nullptr;
+  const size_t warmBytes =
+      warmBase != nullptr ? static_cast<size_t>(warmFirst->Stride()) * static_cast<size_t>(warmFirst->Height()) : 0;
+  warmed_ = warmBase == nullptr;
   try {
-    prefault_ = std::thread([this, bytes, count, laterCount] {
+    prefault_ = std::thread([this, bytes, count, laterCount, warmBase, warmBytes] {
+      if (warmBase != nullptr) {
+        WarmPixelMemory(warmBase, warmBytes);
+        {
+          std::lock_guard lock(prefaultMutex_);
+          warmed_ = true;
+        }
+        prefaultWake_.notify_all();
+      }
       PrefaultPixelMemory(bytes, count);
       if (laterCount <= 0) return;
       {
@@ -91,7 +103,13 @@ void SlidePictures::PrefaultFrames(int width, int height, int count, int laterCo
     });
   } catch (const std::system_error&) {
     // Only a head start: the buffers are faulted in where they are used.
+    warmed_ = true;
   }
+}
+
+void SlidePictures::WaitForWarmed() {
+  std::unique_lock lock(prefaultMutex_);
+  prefaultWake_.wait(lock, [this] { return warmed_; });
 }
 
 void SlidePictures::StartDone() {
@@ -309,7 +327,9 @@ PreparedSlide SlidePictures::ComposeNow(const SlidePlan& plan, std::shared_ptr<c
   job.FromCache = true;
   job.Workspace = workspace_;
   job.Frame = TakeBuffer();
-  if (plan.WantCopy) job.Copy = TakeBuffer();
+  // The caller copies the frame into the image control itself: a copy here
+  // would only cost another buffer.
+  job.Plan.WantCopy = false;
   return RunSlideJob(job);
 }
 

@@ -68,8 +68,12 @@ class SlidePictures {
   // the first slides to take instead of fresh memory (see
   // PrefaultPixelMemory), while the caller goes on; then, once StartDone
   // has been called, laterCount more, for the first transition and the
-  // slide prepared during it. Once per run.
-  void PrefaultFrames(int width, int height, int count, int laterCount = 0);
+  // slide prepared during it. Once per run. Before all that the worker
+  // reads in the pages of warmFirst, when given (WarmPixelMemory): the
+  // caller neither writes, resizes nor frees it until WaitForWarmed.
+  void PrefaultFrames(int width, int height, int count, int laterCount = 0, const Bitmap32* warmFirst = nullptr);
+  // Returns once the worker has done with warmFirst.
+  void WaitForWarmed();
   // The start routine has taken its buffers.
   void StartDone();
 
@@ -111,7 +115,8 @@ class SlidePictures {
   // now in the cache; nullopt when none was started or it was prepared for a
   // frame of another size. Rethrows the job's error.
   std::optional<PreparedSlide> TakeSlide(int index, int stretch);
-  // Composes a placed slide on the calling thread. paintedBackground, when
+  // Composes a placed slide on the calling thread, with no copy for the
+  // image control (the caller copies). paintedBackground, when
   // given, is the plan's background as the window painted it at the frame's
   // size; while no job has painted one, the slide is composed on it.
   PreparedSlide ComposeNow(const SlidePlan& plan, std::shared_ptr<const PreparedPicture> picture,
@@ -151,6 +156,7 @@ class SlidePictures {
   std::condition_variable prefaultWake_;
   bool startDone_ = false;
   bool stopPrefault_ = false;
+  bool warmed_ = true;  // warmFirst, if any, is done with
 };
 
 }  // namespace glimmer

@@ -261,6 +261,12 @@ int PrefaultPixelMemory(size_t bytes, int count) {
   return kept;
 }
 
+void WarmPixelMemory(const void* base, size_t bytes) {
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  const volatile char* bytesOf = static_cast<const volatile char*>(base);
+  for (size_t at = 0; at < bytes; at += page) static_cast<void>(bytesOf[at]);
+}
+
 size_t KeptPixelBytes() { return BlockRegistry::Get().KeptBytes(); }
 
 std::optional<SharedPixelBlock> SharePixelBlock(const void* base) { return BlockRegistry::Get().Share(base); }

@@ -42,6 +42,13 @@ void FreePixelMemory(void* p, size_t bytes) noexcept;
 // Returns how many blocks it kept.
 int PrefaultPixelMemory(size_t bytes, int count);
 
+// Reads one byte of every page of the block at base. Under a hypervisor
+// the first access of each page traps even once its page tables are
+// filled, about 5 us a page here; a worker can take those traps for a
+// block that another thread will write later. No thread may write or free
+// the block meanwhile.
+void WarmPixelMemory(const void* base, size_t bytes);
+
 // Bytes of the freed blocks kept for reuse (tests, measurements).
 size_t KeptPixelBytes();
 

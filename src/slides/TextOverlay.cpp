@@ -146,6 +146,10 @@ CoverageMask Reduce2x2(const CoverageMask& big) {
 
 }  // namespace
 
+void PrepareCaptionFont(std::string_view fontName, int styleBits) {
+  static_cast<void>(OpenCaptionFont(fontName, FontPixelSize(10), styleBits));
+}
+
 TextExtent MeasureCaption(std::string_view text, std::string_view fontName, int size, int styleBits) {
   CaptionFont font = OpenCaptionFont(fontName, FontPixelSize(size), styleBits);
   TextExtent e;

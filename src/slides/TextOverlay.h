@@ -40,6 +40,11 @@ struct TextExtent {
 };
 TextExtent MeasureCaption(std::string_view text, std::string_view fontName, int size, int styleBits);
 
+// Looks the caption font up once (fontconfig's start reads its configuration
+// and caches), so that a worker can take that time before the first caption
+// is drawn. Errors are left to the drawing.
+void PrepareCaptionFont(std::string_view fontName, int styleBits);
+
 // Draws text (UTF-8) onto frame. fontName empty means "Verdana"; colours are
 // 0x00BBGGRR. The screen size places the text; 0 or less takes the frame's.
 // An empty text draws nothing.
