@@ -105,6 +105,7 @@ class QtSaverForm final : public QWidget, public SaverForm {
   TImage32& Image32() override { return image32_; }
   FormPanel& PanelDisplay() override { return panelDisplay_; }
   void ShowPreviewPicture(const Bitmap32& picture) override;
+  void WhenPictureShown(std::function<void()> fn) override { imageWidget_->WhenShown(std::move(fn)); }
   void Hide() override { QWidget::hide(); }
   void Close() override;
   void SetMessageHook(bool installed) override;

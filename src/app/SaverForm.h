@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -84,6 +85,10 @@ class SaverForm {
   virtual void SetCaption(const std::string& caption) = 0;
   virtual void SetColor(uint32_t color) = 0;  // 0x00BBGGRR
   virtual TImage32& Image32() = 0;
+  // Runs fn once, on the main thread, when the window has shown Image32's
+  // picture (the window system has read it); at once where that cannot be
+  // told.
+  virtual void WhenPictureShown(std::function<void()> fn) { fn(); }
   virtual FormPanel& PanelDisplay() = 0;
   // PrImage: the preview picture, stretched over the window; hides Image32.
   virtual void ShowPreviewPicture(const Bitmap32& picture) = 0;

@@ -237,7 +237,14 @@ void TSSWindow::FormCreate() {
       WaitForBackground();
       if (captionFont_.valid()) captionFont_.get();
       Pictures->WaitForWarmed();
-      Pictures->StartDone();
+      // The later frames are faulted in once the first picture is on the
+      // screen: page faults meanwhile would slow the window system's first
+      // read of it.
+      std::weak_ptr<bool> alive = alive_;
+      form_.WhenPictureShown([this, alive] {
+        auto token = alive.lock();
+        if (token && *token) Pictures->StartDone();
+      });
       if (backgroundError_) std::rethrow_exception(std::exchange(backgroundError_, nullptr));
     }
   } else if (Config != nullptr) {

@@ -4,6 +4,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRegion>
+#include <QTimer>
+#include <utility>
 
 #include "platform/qt/QtGeometry.h"
 
@@ -49,8 +51,9 @@ bool QtImageWidget::Present(const Rect& area, bool wholeView) {
   bool shown = false;
   image_.ReadScreen(area, [&](const Bitmap32& screen) {
     if (wholeView && !screen.HasSize(PixelWidth(), PixelHeight())) return;
-    shown = presenter_->Present(screen, area, nullptr);
+    shown = presenter_->Present(screen, area, whenShown_);
   });
+  if (shown) whenShown_ = nullptr;  // the presenter runs it once the pixels are read
   return shown;
 }
 
@@ -89,6 +92,8 @@ void QtImageWidget::paintEvent(QPaintEvent* event) {
     const QRegion rest = QRegion(ToQRect(area)).subtracted(QRegion(shown));
     for (const QRect& r : rest) painter.fillRect(QRectF(r.x() / ratio_, r.y() / ratio_, r.width() / ratio_, r.height() / ratio_), color_);
   });
+  // After this paint has been handled, not from inside it.
+  if (whenShown_) QTimer::singleShot(0, this, std::exchange(whenShown_, nullptr));
 }
 
 void QtImageWidget::resizeEvent(QResizeEvent*) { image_.SetViewSize(PixelWidth(), PixelHeight()); }

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QImage>
 #include <QWidget>
+#include <functional>
 
 #include "gfx/Bitmap32.h"
 #include "platform/FramePresenter.h"
@@ -36,6 +37,10 @@ class QtImageWidget final : public QWidget {
   // neither copies its frames into the window's backing store nor fills that
   // store's pages (a fresh 33 MB at 3840 x 2160 for the first picture).
   void SetRepaintPresenter(FramePresenter* presenter);
+  // Runs fn once, on the main thread, when a picture has been shown: the
+  // window system has read one shown through the presenter, or Qt has
+  // painted one.
+  void WhenShown(std::function<void()> fn) { whenShown_ = std::move(fn); }
   // Whether Qt leaves the widget's painting to the presenter (tests).
   bool PaintsOnScreen() const { return onScreen_; }
   QPaintEngine* paintEngine() const override;
@@ -56,6 +61,7 @@ class QtImageWidget final : public QWidget {
   FramePresenter* presenter_ = nullptr;
   bool onScreenPossible_ = false;  // X11, with a presenter
   bool onScreen_ = false;
+  std::function<void()> whenShown_;
 };
 
 // The bitmap's pixels as a QImage, without a copy: valid while bitmap is.
