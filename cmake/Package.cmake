@@ -27,8 +27,10 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # Qt's X11 platform and GStreamer media plugins come with libqt6gui6 and
 # libqt6multimedia6, which the player links: shlibdeps names them. libwmf
 # draws a metafile's text only with the URW fonts, which its library merely
-# recommends: without them every WMF picture fails to decode.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-urw-base35")
+# recommends: without them every WMF picture fails to decode. librsvg,
+# which draws metafiles and SVG, is loaded at run time, so shlibdeps cannot
+# see it; 2.52 brought the calls used.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-urw-base35, librsvg2-2 (>= 2.52)")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
     "gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, gstreamer1.0-libav, fonts-dejavu-core, xdg-utils")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS
