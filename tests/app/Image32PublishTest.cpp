@@ -519,5 +519,51 @@ TEST(Image32Publish, TheWidgetPaintsTheCurrentScreen) {
   ResetTransitionFlags();
 }
 
+// The start waits for the first picture to be on screen before it faults
+// in more memory: the widget tells once, when the window system has read a
+// picture through the presenter, or after Qt has painted one.
+TEST(Image32Publish, TheWidgetTellsOnceWhenAPictureHasBeenShown) {
+  App();
+  QWidget top;
+  top.resize(kW, kH);
+  TImage32 image;
+  auto* view = new QtImageWidget(image, &top);
+  view->setGeometry(0, 0, kW, kH);
+  image.SetViewSize(kW, kH);
+  image.Bitmap = Pattern(kW, kH, 1);
+  image.Repaint();
+  int told = 0;
+  const auto processUntilTold = [&] {
+    for (int i = 0; i < 1000 && told == 0; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  };
+
+  HeldPresenter presenter;
+  view->SetRepaintPresenter(&presenter);
+  view->WhenShown([&] { ++told; });
+  view->RepaintPixels(Rect{0, 0, kW, kH});
+  ASSERT_EQ(presenter.Reads.size(), 1u);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(told, 0) << "told before the window system has read the picture";
+  presenter.Reads[0]();
+  EXPECT_EQ(told, 1);
+  view->RepaintPixels(Rect{0, 0, kW, kH});
+  ASSERT_EQ(presenter.Reads.size(), 2u);
+  if (presenter.Reads[1]) presenter.Reads[1]();
+  EXPECT_EQ(told, 1) << "told twice";
+
+  // A presenter that cannot show the frame leaves it, and the telling, to Qt.
+  told = 0;
+  presenter.Refuse = true;
+  view->WhenShown([&] { ++told; });
+  top.show();
+  view->RepaintPixels(Rect{0, 0, kW, kH});
+  processUntilTold();
+  EXPECT_EQ(told, 1);
+  view->repaint();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(told, 1) << "told twice";
+  view->SetRepaintPresenter(nullptr);
+}
+
 }  // namespace
 }  // namespace glimmer::testing
