@@ -11,6 +11,11 @@ the window shows something, and reports that time too: the frame log's line
 is written when the first picture is handed to the window, which may come
 before the window is mapped and painted.
 
+With --session-bus the savers run on a D-Bus session bus of their own, as
+in a desktop session. Without one (a bare Xvfb), Qt's accessibility asks
+libdbus for the session bus when the window is shown, and libdbus starts
+one for the display (dbus-launch), which takes about 20 ms of that showing.
+
 It measures the demo saver (`glimmerbox build --demo`) and, for each
 --items N, a saver of N copies of one 1920x1080 JPEG (default 1000). Each
 --player (default: the build's) gets its own copy of every saver, and their
@@ -126,11 +131,13 @@ def main():
     p.add_argument("--items", type=int, action="append")
     p.add_argument("--picture", help="the JPEG the many-item savers repeat (default: one made here)")
     p.add_argument("--screen", action="store_true", help="also time the first change of the screen itself")
+    p.add_argument("--session-bus", action="store_true", help="run the savers on a D-Bus session bus of their own")
     a = p.parse_args()
     tool = os.path.join(a.build, "tools/glimmerbox/glimmerbox")
     players = a.player or [os.path.join(a.build, "src/player/glimmerbox-player")]
     work = tempfile.mkdtemp(prefix="glimmer-startup-")
     xvfb = None
+    bus = None
     try:
         picture = a.picture
         if picture is None:
@@ -155,6 +162,13 @@ def main():
         xvfb, display = start_xvfb(a.size)
         env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb",
                    XDG_CONFIG_HOME=os.path.join(work, "config"), XDG_DATA_HOME=os.path.join(work, "data"))
+        if a.session_bus:
+            bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address"],
+                                   stdout=subprocess.PIPE, text=True)
+            address = bus.stdout.readline().strip()
+            if not address:
+                sys.exit("startup.py: dbus-daemon did not start")
+            env["DBUS_SESSION_BUS_ADDRESS"] = address
         log = os.path.join(work, "frames.log")
         probe = ScreenProbe(display, a.size) if a.screen else None
         for saver in savers.values():
@@ -171,6 +185,9 @@ def main():
                 if probe:
                     print(report("%s: start-up to the screen's first change" % what, [t[1] for t in times[k]]))
     finally:
+        if bus is not None:
+            bus.kill()
+            bus.wait()
         if xvfb is not None:
             xvfb.kill()
             xvfb.wait()
