@@ -273,7 +273,8 @@ void TSSWindow::PaintBackgroundAhead() {
 
 void TSSWindow::PrepareCaptionFontAhead() {
   const auto& images = Data.Pkg.Images;
-  const auto captioned = std::find_if(images.begin(), images.end(), [](const ImageEntry& e) { return !e.Text.Text().empty(); });
+  const auto captioned =
+      std::find_if(images.begin(), images.end(), [](const ImageEntry& e) { return !e.Text.Text().empty(); });
   if (captioned == images.end()) return;
   const std::string font = Windows1252ToUtf8(captioned->TextFont.Text());
   const int style = captioned->TextStyle;
