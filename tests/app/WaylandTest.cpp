@@ -209,6 +209,12 @@ class PlayerOnSway : public PlayerOnWayland {
     EXPECT_TRUE(changed[1]) << "the second output kept its picture";
   }
 
+  // wtype typing text. Each wtype is a new keyboard of the seat, and the
+  // keys it sends at once after sway has announced it to the window are
+  // lost (on a loaded machine a single key was): it waits a little first. A
+  // real keyboard stays.
+  static std::vector<std::string> Typing(const std::string& text) { return {"wtype", "-s", "500", text}; }
+
   HeadlessSway* sway_ = nullptr;
 };
 
@@ -218,7 +224,7 @@ TEST_F(PlayerOnSway, SlideshowOnBothOutputsAtTheirPixelsEndsOnAKey) {
   if (HasFatalFailure()) return;
   ExpectFramesFromMemory();
   ASSERT_TRUE(player_->Running()) << PlayerLog();
-  EXPECT_EQ(RunToEnd({"wtype", "a"}, compositor_->Env()), 0);
+  EXPECT_EQ(RunToEnd(Typing("a"), compositor_->Env()), 0);
   ExpectCleanEnd("a key");
 }
 
@@ -289,13 +295,13 @@ class PasswordOnSway : public PlayerOnSway {
     }
     ASSERT_GE(PictureIn(sway_->Shot("HEADLESS-1", 2)), 0) << PlayerLog();
     before_ = {sway_->Shot("HEADLESS-1", 2), sway_->Shot("HEADLESS-2", 1)};
-    ASSERT_EQ(RunToEnd({"wtype", "a"}, compositor_->Env()), 0);
+    ASSERT_EQ(RunToEnd(Typing("a"), compositor_->Env()), 0);
   }
 
   // Types a wrong password into the prompt and waits until it is refused:
   // the saver runs on, with the prompt over its window.
   void TypeAWrongPassword() {
-    ASSERT_EQ(RunToEnd(Typing("not-the-password"), compositor_->Env()), 0);
+    ASSERT_EQ(RunToEnd(TypingLine("not-the-password"), compositor_->Env()), 0);
     const auto end = SteadyClock::now() + Patient(std::chrono::seconds(30));
     while (PlayerLog().find("the password was refused") == std::string::npos && player_->Running() &&
            SteadyClock::now() < end)
@@ -317,11 +323,11 @@ class PasswordOnSway : public PlayerOnSway {
     EXPECT_TRUE(prompt) << "the prompt is not on screen: " << Describe(now[0]) << "; " << Describe(now[1]);
   }
 
-  // wtype typing text and Return. Each wtype is a new keyboard of the seat,
-  // and the keys it sends at once after sway has announced it to the window
-  // are lost: it waits a little first. A real keyboard stays.
-  static std::vector<std::string> Typing(const std::string& text) {
-    return {"wtype", "-s", "500", text, "-k", "Return"};
+  // Typing text and Return.
+  static std::vector<std::string> TypingLine(const std::string& text) {
+    std::vector<std::string> command = Typing(text);
+    command.insert(command.end(), {"-k", "Return"});
+    return command;
   }
 
   std::vector<Bitmap32> before_;
@@ -349,7 +355,7 @@ TEST_F(PasswordOnSway, TheRightPasswordAfterAWrongOneEndsIt) {
   if (HasFatalFailure()) return;
   TypeAWrongPassword();
   if (HasFatalFailure()) return;
-  ASSERT_EQ(RunToEnd(Typing(password.Word()), compositor_->Env()), 0);
+  ASSERT_EQ(RunToEnd(TypingLine(password.Word()), compositor_->Env()), 0);
   ExpectCleanEnd("the right password");
 }
 
