@@ -87,7 +87,7 @@ void SlidePictures::PrefaultFrames(int width, int height, int count, int laterCo
         }
         prefaultWake_.notify_all();
       }
-      PrefaultPixelMemory(bytes, count);
+      PrefaultPixelMemory(bytes, count, &stopPrefault_);
       if (laterCount <= 0) return;
       {
         // Not before: the start routine would take these too, and the kept
@@ -99,7 +99,7 @@ void SlidePictures::PrefaultFrames(int width, int height, int count, int laterCo
       // Behind everything else: the first picture is still on its way to
       // the screen (the window's first paint, the X server's copy).
       LowerThisThreadPriority(kIdleNice);
-      PrefaultPixelMemory(bytes, laterCount);
+      PrefaultPixelMemory(bytes, laterCount, &stopPrefault_);
     });
   } catch (const std::system_error&) {
     // Only a head start: the buffers are faulted in where they are used.

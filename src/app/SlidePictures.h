@@ -3,6 +3,7 @@
 // buffers kept from slide to slide.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -155,7 +156,7 @@ class SlidePictures {
   std::mutex prefaultMutex_;
   std::condition_variable prefaultWake_;
   bool startDone_ = false;
-  bool stopPrefault_ = false;
+  std::atomic<bool> stopPrefault_{false};  // also read by the worker between pages
   bool warmed_ = true;  // warmFirst, if any, is done with
 };
 

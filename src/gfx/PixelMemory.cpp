@@ -242,18 +242,24 @@ void FreePixelMemory(void* p, size_t bytes) noexcept {
   Unmap(p, bytes, block.Fd);
 }
 
-int PrefaultPixelMemory(size_t bytes, int count) {
+int PrefaultPixelMemory(size_t bytes, int count, const std::atomic<bool>* stop) {
   if (bytes < pixel_memory::kMappedBytes) return 0;
   const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  constexpr size_t kStopCheckBytes = size_t{1} << 20;
+  const auto stopped = [stop] { return stop != nullptr && stop->load(std::memory_order_relaxed); };
   int kept = 0;
-  for (; kept < count; ++kept) {
+  for (; kept < count && !stopped(); ++kept) {
     const FreshBlock fresh = MapFresh(bytes);
     if (fresh.Base == nullptr) break;
     // Filled page tables are not enough: under a hypervisor the first write
     // of each page still traps. A zero written keeps the block zero.
     volatile char* bytesOf = static_cast<volatile char*>(fresh.Base);
-    for (size_t at = 0; at < bytes; at += page) bytesOf[at] = 0;
-    if (!BlockRegistry::Get().Keep(KeptBlock{fresh.Base, bytes, true, fresh.Fd}, false)) {
+    bool givenUp = false;
+    for (size_t at = 0; at < bytes && !givenUp; at += page) {
+      bytesOf[at] = 0;
+      givenUp = at % kStopCheckBytes == 0 && stopped();
+    }
+    if (givenUp || !BlockRegistry::Get().Keep(KeptBlock{fresh.Base, bytes, true, fresh.Fd}, false)) {
       Unmap(fresh.Base, bytes, fresh.Fd);
       break;
     }

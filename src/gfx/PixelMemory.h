@@ -3,6 +3,7 @@
 // there).
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -39,8 +40,10 @@ void FreePixelMemory(void* p, size_t bytes) noexcept;
 // the next allocations of that size (within kKeptBytes): a worker can take
 // the page faults of buffers the start-up will need while another thread
 // waits for the window system. Blocks below the mapped size are left alone.
-// Returns how many blocks it kept.
-int PrefaultPixelMemory(size_t bytes, int count);
+// Gives up within a megabyte once *stop is set (a worker of idle priority
+// may get little time, and no one should wait for it). Returns how many
+// blocks it kept.
+int PrefaultPixelMemory(size_t bytes, int count, const std::atomic<bool>* stop = nullptr);
 
 // Reads one byte of every page of the block at base. Under a hypervisor
 // the first access of each page traps even once its page tables are

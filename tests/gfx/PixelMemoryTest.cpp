@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <thread>
 #include <vector>
@@ -158,6 +159,16 @@ TEST(PixelMemoryTest, PrefaultedBlocksServeTheNextAllocationsAndKeptBytesStayBou
   Bitmap32 again(kW, kBigH);
   EXPECT_EQ(again.Bits(), newest);
   EXPECT_EQ(PrefaultPixelMemory(pixel_memory::kKeptBytes, 1), 0) << "nothing kept is given up for a prefault";
+}
+
+// A stopped prefault keeps nothing: the saver's exit does not wait for a
+// worker of idle priority to finish its blocks.
+TEST(PixelMemoryTest, AStoppedPrefaultKeepsNothing) {
+  const size_t bytes = static_cast<size_t>(kW) * (kH + 100) * 4;
+  const size_t keptBefore = KeptPixelBytes();
+  const std::atomic<bool> stop{true};
+  EXPECT_EQ(PrefaultPixelMemory(bytes, 2, &stop), 0);
+  EXPECT_EQ(KeptPixelBytes(), keptBefore);
 }
 
 // Workers allocate, share and free their bitmaps at the same time.
