@@ -468,18 +468,29 @@ Bitmap32 FromImage(const QImage& image) {
   return b;
 }
 
+// An image shown by its widget in a window of the image's size (not yet
+// shown). The widget belongs to the window.
+struct ImageInWindow {
+  ImageInWindow() : View(new QtImageWidget(Image, &Top)) {
+    Top.resize(kW, kH);
+    View->setGeometry(0, 0, kW, kH);
+    Image.SetViewSize(kW, kH);
+  }
+  TImage32 Image;
+  QWidget Top;
+  QtImageWidget* View;
+};
+
 // In the Qt window: a transition run through the real invoker ends with the
 // new picture painted, and a repaint for an expose shows the current screen
 // wherever it falls, also in the middle of a transition.
 TEST(Image32Publish, TheWidgetPaintsTheCurrentScreen) {
   App();
   ResetTransitionFlags();
-  QWidget top;
-  top.resize(kW, kH);
-  TImage32 image;
-  auto* view = new QtImageWidget(image, &top);
-  view->setGeometry(0, 0, kW, kH);
-  image.SetViewSize(kW, kH);
+  ImageInWindow window;
+  TImage32& image = window.Image;
+  QWidget& top = window.Top;
+  QtImageWidget* view = window.View;
   // An expose of the whole window just before each presentation must show
   // the screen. The worker may already be on a later frame (an earlier paint
   // released it), so the check counts only where the screen stood still
@@ -524,12 +535,10 @@ TEST(Image32Publish, TheWidgetPaintsTheCurrentScreen) {
 // picture through the presenter, or after Qt has painted one.
 TEST(Image32Publish, TheWidgetTellsOnceWhenAPictureHasBeenShown) {
   App();
-  QWidget top;
-  top.resize(kW, kH);
-  TImage32 image;
-  auto* view = new QtImageWidget(image, &top);
-  view->setGeometry(0, 0, kW, kH);
-  image.SetViewSize(kW, kH);
+  ImageInWindow window;
+  TImage32& image = window.Image;
+  QWidget& top = window.Top;
+  QtImageWidget* view = window.View;
   image.Bitmap = Pattern(kW, kH, 1);
   image.Repaint();
   int told = 0;
